@@ -1,0 +1,29 @@
+// brevant: the desktop program.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <iostream>
+
+#include "app/core/startup.h"
+#include "app/form1.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Lorimet");
+
+  const brevant::StartResult start = brevant::startUp();
+  if (start.outcome == brevant::StartOutcome::OtherInstance) {
+    QMessageBox::critical(nullptr, brevant::kFatalCaption, brevant::kOtherInstanceText);
+    return 0;
+  }
+  if (start.outcome == brevant::StartOutcome::NoCard) {
+    if (!start.openFailure.empty()) std::cerr << "brevant: " << start.openFailure << std::endl;
+    QMessageBox::critical(nullptr, brevant::kFatalCaption, brevant::kNoCardText);
+    return 0;
+  }
+
+  brevant::Form1 window(static_cast<short>(start.address));
+  window.show();
+  QApplication::exec();
+  return 1;
+}

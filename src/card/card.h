@@ -1,0 +1,62 @@
+#pragma once
+// The card record that mirrors the board, the report exchanges and the
+// card lock.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "card/hid_transport.h"
+
+namespace tamsel {
+
+struct usb_K8055 {
+  HidDevice* handle;
+  std::int32_t address;
+  std::uint8_t digOuts;
+  std::int32_t out3;
+  std::int32_t out4;
+  std::uint8_t out7;
+  std::uint8_t out8;
+  std::uint8_t digIns;
+  std::int32_t anaIn1;
+  std::int32_t anaIn2;
+  std::int32_t ctr1;
+  std::int32_t ctr2;
+};
+
+extern usb_K8055 _card;
+
+// Every exchange with the board after start-up, with the change of the
+// record that goes with it, happens under this lock.
+extern std::mutex mutCard;
+
+class vk {
+ public:
+  static std::int32_t VK_Read();
+  static std::int32_t VK_Write(std::int32_t code);
+  static HidDevice* VK_Open(std::int32_t card);
+};
+
+// Fills a report from the record as it stands.
+void buildOutputReport(std::int32_t code, Report& out);
+
+// The window's closing report: under mutCard, digOuts := 0 and one code-5
+// report; from then on every VK_Read and VK_Write refuses (-1), so that
+// report is the last one the board receives.
+void closeCard();
+// True once closeCard has run; read it under mutCard.
+bool cardClosed();
+
+// Why the last VK_Open that found a matching board failed to open it, and
+// that board's path; empty when it did not happen.
+struct OpenFailure {
+  std::string path;
+  std::string reason;
+};
+const OpenFailure& lastOpenFailure();
+
+// Back to the zero-filled start state, without freeing the handle (tests).
+void resetCardForTest();
+
+}  // namespace tamsel

@@ -1,0 +1,90 @@
+// Real boards through hidapi (hidraw on Linux).
+
+#include <hidapi.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cwchar>
+
+#include "card/hid_transport.h"
+
+namespace tamsel {
+namespace {
+
+std::string narrow(const wchar_t* w) {
+  if (w == nullptr) return {};
+  std::string s;
+  for (; *w != 0; ++w) s.push_back(*w < 128 ? static_cast<char>(*w) : '?');
+  return s;
+}
+
+class HidapiDevice final : public HidDevice {
+ public:
+  explicit HidapiDevice(hid_device* dev) : dev_(dev) {}
+  ~HidapiDevice() override { hid_close(dev_); }
+
+  bool write(const Report& report) override {
+    // hidapi takes the report ID as the first byte, as our byte 0.
+    return hid_write(dev_, report, kReportSize) >= 0;
+  }
+
+  bool read(Report& report) override {
+    // Unnumbered input reports come without the report ID: keep bytes 1..8.
+    report[0] = 0;
+    int n = hid_read(dev_, report + 1, kReportSize - 1);
+    return n > 0;
+  }
+
+ private:
+  hid_device* dev_;
+};
+
+class HidapiTransport final : public HidTransport {
+ public:
+  HidapiTransport() { ok_ = hid_init() == 0; }
+  ~HidapiTransport() override {
+    if (ok_) hid_exit();
+  }
+
+  std::optional<std::vector<HidDeviceInfo>> enumerate() override {
+    if (!ok_) return std::nullopt;
+    std::vector<HidDeviceInfo> out;
+    hid_device_info* list = hid_enumerate(0, 0);
+    for (auto* d = list; d != nullptr; d = d->next) {
+      HidDeviceInfo info;
+      info.path = d->path != nullptr ? d->path : "";
+      info.vendor = d->vendor_id;
+      info.product = d->product_id;
+      info.identified = d->path != nullptr;
+      out.push_back(std::move(info));
+    }
+    hid_free_enumeration(list);
+    return out;
+  }
+
+  std::unique_ptr<HidDevice> open(const std::string& path, std::string* why) override {
+    errno = 0;
+    hid_device* dev = hid_open_path(path.c_str());
+    if (dev == nullptr) {
+      if (why != nullptr) {
+        std::string reason = narrow(hid_error(nullptr));
+        if (errno != 0) {
+          if (!reason.empty()) reason += ": ";
+          reason += std::strerror(errno);
+        }
+        *why = reason;
+      }
+      return nullptr;
+    }
+    return std::make_unique<HidapiDevice>(dev);
+  }
+
+ private:
+  bool ok_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<HidTransport> makeHidapiTransport() { return std::make_unique<HidapiTransport>(); }
+
+}  // namespace tamsel
