@@ -1,5 +1,9 @@
 #pragma once
 // The eight outputs: switching, and the blink and pulse timers of each.
+//
+// Locks: mutBlink of one output, then mutCard; never two mutBlink at once.
+// A mutBlink holder may wait for the UI thread (the indicator), so the UI
+// thread never takes a mutBlink: nothing here but phase() may run there.
 
 #include <array>
 #include <cstdint>
@@ -14,27 +18,38 @@ namespace brevant {
 
 class Outputs {
  public:
+  // Rows of tmrTimes.
+  enum TimerRow { offTimer = 0, onTimer = 1, pulseTimer = 2 };
+
   // `lights` runs on the UI thread through `ui` with an indicator code
-  // (n: output n on, 10*n: off).
+  // (n: output n on, 10*n: off). Makes the 24 one-shot timers in this
+  // order: for outputs 1 to 8, the off, on and pulse timer of each.
   Outputs(platform::TimerFactory& timers, platform::UiCall& ui, std::function<void(int)> lights);
+  // No expiry handler runs once this returns. Detach `ui` first when
+  // destroying on the UI thread, or a handler waiting for an indicator
+  // would wait for this thread.
   ~Outputs();
   Outputs(const Outputs&) = delete;
   Outputs& operator=(const Outputs&) = delete;
 
-  // Never from the UI thread; the caller must not hold mutCard.
+  // Never from the UI thread; the caller may hold the output's mutBlink but
+  // must not hold mutCard. Outputs outside 1..8 are ignored.
   void turnOutOn(int iOut);
   void turnOutOff(int iOut);
 
   // The arming sequence for a step on output bitNr (1..8) with function
-  // code funct and times t1, t2. Outputs outside 1..8 are ignored.
+  // code funct (1 ON, 2 OFF, 3 BL, 4 PU) and times t1, t2 in ms. Outputs
+  // outside 1..8 and other function codes are ignored. Never from the UI
+  // thread.
   void arm(int bitNr, int funct, int t1, int t2);
 
   // Every output off, every timer stopped, every phase 0; outputs 1..8 in
   // that order. Never from the UI thread.
   void closer();
 
-  // Phase code of output n (1..8): 0 steady, 1 blink on, 2 blink off, 3 pulse.
-  int phase(int n);
+  // Phase code of output n (1..8): 0 steady, 1 blink on, 2 blink off, 3
+  // pulse; 0 for other n. Takes no lock, so any thread may ask.
+  int phase(int n) const;
 
  private:
   struct Impl;

@@ -3,7 +3,12 @@
 // thread. Each expiry carries the generation of the arming that caused it:
 // start() and stop() move the generation on, so a handler that compares it
 // with generation() (under the lock that guards its timer) can tell an
-// expiry of an earlier arming and ignore it.
+// expiry of an earlier arming and ignore it. An expiry itself leaves the
+// generation as it is.
+//
+// Destroying a timer stops it and waits for a handler of it under way
+// (unless destroyed from inside that handler); no handler of it starts
+// afterwards. The factory must outlive its timers.
 
 #include <cstdint>
 #include <functional>
@@ -16,12 +21,17 @@ using TimerHandler = std::function<void(std::uint64_t generation)>;
 class Timer {
  public:
   virtual ~Timer() = default;
-  // Milliseconds. Never starts a stopped timer; on a running repeating
-  // timer the countdown starts again from now.
+  // Milliseconds (below 0 counts as 0; a repeating timer waits at least
+  // 1). Never starts a stopped timer; on a running repeating timer the
+  // countdown starts again from now, keeping the generation. A running
+  // one-shot keeps its countdown; the interval applies from the next start.
   virtual void setInterval(int ms) = 0;
   virtual int interval() const = 0;
-  // (Re)starts the countdown with the current interval.
+  // (Re)starts the countdown with the current interval. After the
+  // factory's shutdown() the timer stays stopped.
   virtual void start() = 0;
+  // No handler starts after stop() returns; one already under way may
+  // still be running.
   virtual void stop() = 0;
   virtual bool running() const = 0;
   virtual std::uint64_t generation() const = 0;
@@ -36,7 +46,9 @@ class TimerFactory {
   // handler; handlers of one timer may overlap.
   virtual std::unique_ptr<Timer> makeRepeating(TimerHandler handler) = 0;
   // Stops every timer and waits for handlers under way; no handler starts
-  // after it returns. Safe to call more than once.
+  // after it returns. Safe to call more than once. Call it from outside the
+  // handlers, and not while a handler waits for the calling thread (a
+  // detached UiCall first, on the UI thread).
   virtual void shutdown() = 0;
 };
 

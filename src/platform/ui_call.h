@@ -4,23 +4,32 @@
 // when no UI is attached, or the UI is closing, including for callers that
 // are already waiting when it goes away.
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
 namespace brevant::platform {
 
 class UiCall {
  public:
-  // Hands a function to the UI thread's event loop to run soon.
+  // Hands a function to the UI thread's event loop to run soon. It must not
+  // call into UiCall.
   using Poster = std::function<void(std::function<void()>)>;
+
+  UiCall() = default;
+  // Detaches; no call may be under way any more.
+  ~UiCall();
+  UiCall(const UiCall&) = delete;
+  UiCall& operator=(const UiCall&) = delete;
 
   // The UI thread attaches itself with a poster once it can run posted work.
   void attach(Poster poster, std::thread::id uiThread = std::this_thread::get_id());
   // The UI is closing or gone: refuse new calls, release every waiter, and
-  // make posted work that has not run yet do nothing.
+  // make posted work that has not run yet do nothing. The poster is not
+  // called again once detach() has returned. A function already running on
+  // the UI thread finishes, and its caller gets true.
   void detach();
   bool attached() const;
 
@@ -31,12 +40,11 @@ class UiCall {
 
  private:
   struct Pending;
-  mutable std::mutex mutex_;
-  std::condition_variable cv_;
+  mutable std::mutex mutex_;  // held while posting, so detach() waits for a post under way
   Poster poster_;
   std::thread::id uiThread_;
   bool attached_ = false;
-  std::uint64_t epoch_ = 0;  // moved on by each detach
+  std::unordered_set<std::shared_ptr<Pending>> waiting_;
 };
 
 }  // namespace brevant::platform

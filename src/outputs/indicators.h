@@ -1,0 +1,18 @@
+#pragma once
+// The indicator codes of the outputs: n switches indicator n on, 10*n off.
+
+#include <optional>
+
+namespace brevant {
+
+struct LightChange {
+  int label;  // 1..8: lblBit1 .. lblBit8
+  bool on;    // LightGreen when on, the group box colour when off
+  bool operator==(const LightChange&) const = default;
+};
+
+// Which indicator the code changes, and to what; nothing for any other
+// code. The window applies it on the UI thread.
+std::optional<LightChange> Lights(int bit);
+
+}  // namespace brevant

@@ -1,0 +1,160 @@
+#include "outputs/outputs.h"
+
+#include <atomic>
+
+#include "card/card.h"
+
+namespace brevant {
+
+namespace {
+constexpr int kOutputs = 8;
+constexpr int kRows = 3;
+
+bool validOutput(int n) { return n >= 1 && n <= kOutputs; }
+
+std::uint8_t maskOf(int n) { return static_cast<std::uint8_t>(1u << (n - 1)); }
+}  // namespace
+
+struct Outputs::Impl {
+  Impl(platform::UiCall& u, std::function<void(int)> l) : ui(u), lights(std::move(l)) {}
+
+  platform::UiCall& ui;
+  const std::function<void(int)> lights;
+  std::array<std::mutex, kOutputs> mutBlink;
+  // Written only under the output's mutBlink; atomic so phase() can read
+  // it from the UI thread without taking the lock.
+  std::array<std::atomic<int>, kOutputs> _retrig{};
+  // Set under every mutBlink before the timers go: a late handler then
+  // leaves the timers alone.
+  std::array<bool, kOutputs> closing{};
+  // [row][column]; column = output - 1.
+  std::array<std::array<std::unique_ptr<platform::Timer>, kOutputs>, kRows> tmrTimes;
+
+  void showLight(int code) {
+    // Best effort: no window, a closing window or a failing Lights all
+    // leave the switching to go on.
+    ui.call([this, code] { lights(code); });
+  }
+
+  void stopTimers(int c) {
+    tmrTimes[offTimer][c]->stop();
+    tmrTimes[onTimer][c]->stop();
+    tmrTimes[pulseTimer][c]->stop();
+  }
+
+  // The frame of the three expiry handlers. The phase check catches every
+  // change of phase meanwhile; the generation catches a re-arming of the
+  // same kind of phase, whose timer has been started again since.
+  void expired(Outputs& self, TimerRow row, int c, std::uint64_t generation) {
+    std::lock_guard lock(mutBlink[c]);
+    if (closing[c]) return;
+    if (tmrTimes[row][c]->generation() != generation) return;
+    const int n = c + 1;
+    switch (row) {
+      case onTimer:
+        if (_retrig[c] != 1) return;
+        _retrig[c] = 2;
+        tmrTimes[offTimer][c]->start();
+        self.turnOutOff(n);
+        break;
+      case offTimer:
+        if (_retrig[c] != 2) return;
+        _retrig[c] = 1;
+        tmrTimes[onTimer][c]->start();
+        self.turnOutOn(n);
+        break;
+      case pulseTimer:
+        if (_retrig[c] != 3) return;
+        _retrig[c] = 0;
+        self.turnOutOff(n);
+        break;
+    }
+  }
+};
+
+Outputs::Outputs(platform::TimerFactory& timers, platform::UiCall& ui, std::function<void(int)> lights)
+    : impl_(std::make_unique<Impl>(ui, std::move(lights))) {
+  for (int c = 0; c < kOutputs; ++c) {
+    for (TimerRow row : {offTimer, onTimer, pulseTimer}) {
+      impl_->tmrTimes[row][c] =
+          timers.makeOneShot([this, row, c](std::uint64_t g) { impl_->expired(*this, row, c, g); });
+    }
+  }
+}
+
+Outputs::~Outputs() {
+  for (int c = 0; c < kOutputs; ++c) {
+    std::lock_guard lock(impl_->mutBlink[c]);
+    impl_->closing[c] = true;
+  }
+  // Each timer waits for a handler of its own under way as it goes.
+  for (auto& row : impl_->tmrTimes)
+    for (auto& t : row) t.reset();
+}
+
+void Outputs::turnOutOn(int iOut) {
+  if (!validOutput(iOut)) return;
+  impl_->showLight(iOut);
+  std::lock_guard lock(tamsel::mutCard);
+  // After the closing report the record stays as the board was left.
+  if (tamsel::cardClosed()) return;
+  tamsel::_card.digOuts = static_cast<std::uint8_t>(tamsel::_card.digOuts | maskOf(iOut));
+  tamsel::vk::VK_Write(5);
+}
+
+void Outputs::turnOutOff(int iOut) {
+  if (!validOutput(iOut)) return;
+  {
+    std::lock_guard lock(tamsel::mutCard);
+    if (!tamsel::cardClosed()) {
+      tamsel::_card.digOuts = static_cast<std::uint8_t>(tamsel::_card.digOuts & ~maskOf(iOut));
+      tamsel::vk::VK_Write(5);
+    }
+  }
+  impl_->showLight(10 * iOut);
+}
+
+void Outputs::arm(int bitNr, int funct, int t1, int t2) {
+  if (!validOutput(bitNr) || funct < 1 || funct > 4) return;
+  const int c = bitNr - 1;
+  auto& t = impl_->tmrTimes;
+  std::lock_guard lock(impl_->mutBlink[c]);
+  impl_->stopTimers(c);
+  switch (funct) {
+    case 1:
+      turnOutOn(bitNr);
+      impl_->_retrig[c] = 0;
+      break;
+    case 2:
+      turnOutOff(bitNr);
+      impl_->_retrig[c] = 0;
+      break;
+    case 3:
+      t[onTimer][c]->setInterval(t1);
+      t[offTimer][c]->setInterval(t2);
+      t[onTimer][c]->start();
+      turnOutOn(bitNr);
+      impl_->_retrig[c] = 1;
+      break;
+    case 4:
+      t[pulseTimer][c]->setInterval(t1);
+      t[pulseTimer][c]->start();
+      turnOutOn(bitNr);
+      impl_->_retrig[c] = 3;
+      break;
+  }
+}
+
+void Outputs::closer() {
+  for (int n = 1; n <= kOutputs; ++n) {
+    const int c = n - 1;
+    std::lock_guard lock(impl_->mutBlink[c]);
+    impl_->stopTimers(c);
+    turnOutOff(n);
+    impl_->_retrig[c] = 0;
+  }
+}
+
+int Outputs::phase(int n) const { return validOutput(n) ? impl_->_retrig[n - 1].load() : 0; }
+
+}  // namespace brevant

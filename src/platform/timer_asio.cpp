@@ -1,0 +1,205 @@
+// Timers on steady_timer and an asio::thread_pool. A steady_timer is not
+// safe to use from two threads at once, so each timer keeps it under its
+// own mutex; the user's handler always runs with that mutex released.
+
+#include <asio.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "platform/timer.h"
+
+namespace brevant::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct TimerState : std::enable_shared_from_this<TimerState> {
+  TimerState(asio::thread_pool& pool, TimerHandler h, bool rep)
+      : timer(pool), handler(std::move(h)), repeating(rep) {}
+
+  std::mutex mutex;
+  std::condition_variable idle;
+  asio::steady_timer timer;
+  const TimerHandler handler;
+  const bool repeating;
+  int interval = 0;
+  bool running = false;
+  bool dead = false;         // destroyed, or the factory shut down
+  std::uint64_t generation = 0;
+  std::uint64_t wait = 0;    // the wait whose completion counts
+  Clock::time_point deadline{};
+  int underWay = 0;          // handlers running now
+
+  void armLocked(Clock::time_point at) {
+    deadline = at;
+    const std::uint64_t mine = ++wait;
+    timer.expires_at(at);
+    timer.async_wait([self = shared_from_this(), mine](const asio::error_code& ec) {
+      if (!ec) self->expired(mine);
+    });
+  }
+
+  Clock::duration period() const {
+    return std::chrono::milliseconds(repeating ? std::max(interval, 1) : std::max(interval, 0));
+  }
+
+  void expired(std::uint64_t which);
+  void stopLocked() {
+    running = false;
+    ++wait;
+    timer.cancel();
+  }
+  // Waits until no handler of this timer runs, except the calling one.
+  void waitIdleLocked(std::unique_lock<std::mutex>& lock);
+};
+
+thread_local const TimerState* currentTimer = nullptr;
+
+void TimerState::expired(std::uint64_t which) {
+  std::uint64_t gen;
+  {
+    std::lock_guard lock(mutex);
+    if (dead || !running || which != wait) return;
+    gen = generation;
+    if (repeating) {
+      // The next deadline follows the last one, so ticks do not drift;
+      // ticks missed while the pool was busy are skipped.
+      const auto now = Clock::now();
+      auto next = deadline + period();
+      if (next <= now) next += period() * ((now - next) / period() + 1);
+      armLocked(next);
+    } else {
+      running = false;
+    }
+    ++underWay;
+  }
+  const TimerState* outer = currentTimer;
+  currentTimer = this;
+  try {
+    handler(gen);
+  } catch (...) {
+    // A handler's failure must not take the pool thread down.
+  }
+  currentTimer = outer;
+  {
+    std::lock_guard lock(mutex);
+    --underWay;
+  }
+  idle.notify_all();
+}
+
+void TimerState::waitIdleLocked(std::unique_lock<std::mutex>& lock) {
+  const int self = currentTimer == this ? 1 : 0;
+  idle.wait(lock, [&] { return underWay <= self; });
+}
+
+class AsioTimer final : public Timer {
+ public:
+  explicit AsioTimer(std::shared_ptr<TimerState> s) : s_(std::move(s)) {}
+  ~AsioTimer() override {
+    std::unique_lock lock(s_->mutex);
+    s_->dead = true;
+    s_->stopLocked();
+    s_->waitIdleLocked(lock);
+  }
+
+  void setInterval(int ms) override {
+    std::lock_guard lock(s_->mutex);
+    s_->interval = std::max(ms, 0);
+    if (s_->running && s_->repeating) s_->armLocked(Clock::now() + s_->period());
+  }
+  int interval() const override {
+    std::lock_guard lock(s_->mutex);
+    return s_->interval;
+  }
+  void start() override {
+    std::lock_guard lock(s_->mutex);
+    ++s_->generation;
+    if (s_->dead) return;
+    s_->running = true;
+    s_->armLocked(Clock::now() + s_->period());
+  }
+  void stop() override {
+    std::lock_guard lock(s_->mutex);
+    ++s_->generation;
+    s_->stopLocked();
+  }
+  bool running() const override {
+    std::lock_guard lock(s_->mutex);
+    return s_->running;
+  }
+  std::uint64_t generation() const override {
+    std::lock_guard lock(s_->mutex);
+    return s_->generation;
+  }
+
+ private:
+  std::shared_ptr<TimerState> s_;
+};
+
+class AsioTimerFactory final : public TimerFactory {
+ public:
+  explicit AsioTimerFactory(int threads)
+      : pool_(static_cast<std::size_t>(std::max(threads, 1))) {}
+  ~AsioTimerFactory() override { shutdown(); }
+
+  std::unique_ptr<Timer> makeOneShot(TimerHandler handler) override {
+    return make(std::move(handler), false);
+  }
+  std::unique_ptr<Timer> makeRepeating(TimerHandler handler) override {
+    return make(std::move(handler), true);
+  }
+
+  void shutdown() override {
+    std::lock_guard once(shutdownMutex_);
+    std::vector<std::weak_ptr<TimerState>> timers;
+    {
+      std::lock_guard lock(mutex_);
+      shutDown_ = true;
+      timers.swap(timers_);
+    }
+    for (auto& weak : timers) {
+      if (auto s = weak.lock()) {
+        std::unique_lock lock(s->mutex);
+        s->dead = true;
+        s->stopLocked();
+        s->waitIdleLocked(lock);
+      }
+    }
+    pool_.stop();
+    // A pool thread cannot wait for itself; the destructor joins later.
+    if (!pool_.get_executor().running_in_this_thread()) pool_.join();
+  }
+
+ private:
+  std::unique_ptr<Timer> make(TimerHandler handler, bool repeating) {
+    auto s = std::make_shared<TimerState>(pool_, std::move(handler), repeating);
+    std::lock_guard lock(mutex_);
+    if (shutDown_) {
+      s->dead = true;
+    } else {
+      // Forget timers that are gone, so a long run does not grow the list.
+      std::erase_if(timers_, [](const auto& w) { return w.expired(); });
+      timers_.push_back(s);
+    }
+    return std::make_unique<AsioTimer>(std::move(s));
+  }
+
+  asio::thread_pool pool_;
+  std::mutex shutdownMutex_;
+  std::mutex mutex_;  // guards shutDown_ and timers_
+  bool shutDown_ = false;
+  std::vector<std::weak_ptr<TimerState>> timers_;
+};
+
+}  // namespace
+
+std::unique_ptr<TimerFactory> makeAsioTimerFactory(int threads) {
+  return std::make_unique<AsioTimerFactory>(threads);
+}
+
+}  // namespace brevant::platform

@@ -1,0 +1,107 @@
+#include "platform/ui_call.h"
+
+#include <condition_variable>
+
+namespace brevant::platform {
+
+// One call on its way. The posted work holds it too, so it may run (and
+// find itself abandoned) after the caller has gone.
+struct UiCall::Pending {
+  enum class State { queued, running, done, abandoned };
+  explicit Pending(const std::function<void()>* f) : fn(f) {}
+
+  // On the UI thread.
+  void run() {
+    {
+      std::lock_guard lock(mutex);
+      if (state != State::queued) return;
+      state = State::running;
+    }
+    bool ran = true;
+    try {
+      (*fn)();
+    } catch (...) {
+      ran = false;
+    }
+    {
+      std::lock_guard lock(mutex);
+      state = State::done;
+      ok = ran;
+    }
+    cv.notify_all();
+  }
+  void abandon() {
+    {
+      std::lock_guard lock(mutex);
+      if (state != State::queued) return;
+      state = State::abandoned;
+    }
+    cv.notify_all();
+  }
+  bool wait() {
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return state == State::done || state == State::abandoned; });
+    return state == State::done && ok;
+  }
+
+  const std::function<void()>* const fn;  // the caller's, valid until it stops waiting
+  std::mutex mutex;
+  std::condition_variable cv;
+  State state = State::queued;
+  bool ok = false;
+};
+
+UiCall::~UiCall() { detach(); }
+
+void UiCall::attach(Poster poster, std::thread::id uiThread) {
+  std::lock_guard lock(mutex_);
+  poster_ = std::move(poster);
+  uiThread_ = uiThread;
+  attached_ = static_cast<bool>(poster_);
+}
+
+void UiCall::detach() {
+  std::unordered_set<std::shared_ptr<Pending>> waiting;
+  {
+    std::lock_guard lock(mutex_);
+    attached_ = false;
+    poster_ = nullptr;
+    waiting.swap(waiting_);
+  }
+  for (const auto& p : waiting) p->abandon();
+}
+
+bool UiCall::attached() const {
+  std::lock_guard lock(mutex_);
+  return attached_;
+}
+
+bool UiCall::call(const std::function<void()>& fn) {
+  auto pending = std::make_shared<Pending>(&fn);
+  {
+    std::unique_lock lock(mutex_);
+    if (!attached_) return false;
+    if (std::this_thread::get_id() == uiThread_) {
+      lock.unlock();
+      try {
+        fn();
+        return true;
+      } catch (...) {
+        return false;
+      }
+    }
+    waiting_.insert(pending);
+    try {
+      poster_([pending] { pending->run(); });
+    } catch (...) {
+      waiting_.erase(pending);
+      return false;
+    }
+  }
+  const bool ok = pending->wait();
+  std::lock_guard lock(mutex_);
+  waiting_.erase(pending);
+  return ok;
+}
+
+}  // namespace brevant::platform
