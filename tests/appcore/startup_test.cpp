@@ -1,0 +1,120 @@
+// Start-up: the probe of addresses 0 to 3 and the card's start-up reports.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/core/startup.h"
+#include "card/card.h"
+#include "support/recording_transport.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::CardFixture;
+using testing_support::ScriptedTransport;
+
+// Every start takes the instance lock: give each test a runtime folder.
+class StartUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtime = std::filesystem::temp_directory_path() /
+              ("brevant-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(runtime);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    tamsel::resetCardForTest();
+  }
+  void TearDown() override {
+    delete tamsel::_card.handle;
+    tamsel::resetCardForTest();
+    tamsel::setTransport(nullptr);
+    std::filesystem::remove_all(runtime);
+  }
+  ScriptedTransport& use(std::vector<tamsel::HidDeviceInfo> devices) {
+    auto t = std::make_unique<ScriptedTransport>();
+    auto& ref = *t;
+    ref.devices = std::move(devices);
+    tamsel::setTransport(std::move(t));
+    return ref;
+  }
+  std::filesystem::path runtime;
+};
+
+tamsel::HidDeviceInfo board(int address) {
+  return {"/dev/hidraw" + std::to_string(address), 0x10CF, static_cast<std::uint16_t>(0x5500 + address), true};
+}
+
+TEST_F(StartUp, UsesTheLowestAddressWithABoard) {
+  struct {
+    std::vector<int> boards;
+    brevant::StartOutcome outcome;
+    int address;
+  } cases[] = {{{3, 1}, brevant::StartOutcome::Ready, 1},
+               {{3}, brevant::StartOutcome::Ready, 3},
+               {{}, brevant::StartOutcome::NoCard, -1}};
+  for (const auto& c : cases) {
+    std::vector<tamsel::HidDeviceInfo> devices;
+    for (int a : c.boards) devices.push_back(board(a));
+    ScriptedTransport& t = use(devices);
+    runtime /= "x";  // a fresh lock for each case
+    std::filesystem::create_directories(runtime);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const auto r = brevant::startUp();
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.address, c.address);
+    EXPECT_EQ(t.enumerations, c.address < 0 ? 4 : c.address + 1) << "one probe per address";
+    EXPECT_EQ(tamsel::_card.handle != nullptr, c.address >= 0);
+    delete tamsel::_card.handle;
+    tamsel::_card.handle = nullptr;
+  }
+}
+
+TEST_F(StartUp, SecondStartInTheSameSessionIsRefusedWithoutAProbe) {
+  use({board(0)});
+  ASSERT_EQ(brevant::startUp().outcome, brevant::StartOutcome::Ready);
+  delete tamsel::_card.handle;
+  tamsel::_card.handle = nullptr;
+  ScriptedTransport& t = use({board(0)});
+  EXPECT_EQ(brevant::startUp().outcome, brevant::StartOutcome::OtherInstance);
+  EXPECT_EQ(t.enumerations, 0);
+}
+
+TEST_F(StartUp, BoardThatCannotBeOpenedIsExplained) {
+  ScriptedTransport& t = use({board(0)});
+  t.refused = {"/dev/hidraw0"};
+  const auto r = brevant::startUp();
+  EXPECT_EQ(r.outcome, brevant::StartOutcome::NoCard);
+  EXPECT_NE(r.openFailure.find("/dev/hidraw0"), std::string::npos);
+  EXPECT_NE(r.openFailure.find("permission denied"), std::string::npos);
+  EXPECT_NE(r.openFailure.find("udev rule"), std::string::npos);
+}
+
+TEST(InitCard, ReadsOnceThenPutsTheBoardInAKnownState) {
+  CardFixture card;
+  tamsel::_card.digOuts = 0xFF;  // left on by an earlier program
+  tamsel::_card.out7 = 0;
+  tamsel::_card.out8 = 0;
+  card.device.queueRead({0, 0x11, 0, 128, 255, 0x34, 0x12, 0x00, 0x01});
+  brevant::initCard(2);
+  EXPECT_EQ(card.device.reads(), 1);
+  EXPECT_EQ(tamsel::_card.address, 2);
+  EXPECT_EQ(tamsel::_card.digIns, 0x11);
+  EXPECT_EQ(tamsel::_card.ctr1, 4660);
+  EXPECT_EQ(card.device.written(), (std::vector<Bytes>{{0, 1, 0, 0, 0, 0, 0, 16, 16},
+                                                       {0, 2, 0, 0, 0, 0, 0, 16, 16},
+                                                       {0, 5, 0, 0, 0, 0, 0, 16, 16}}));
+}
+
+TEST(InitCard, FailedReadLeavesZeros) {
+  CardFixture card;
+  tamsel::_card.anaIn1 = 77;
+  card.device.failReads = true;
+  brevant::initCard(0);
+  EXPECT_EQ(tamsel::_card.anaIn1, 0);
+  EXPECT_EQ(tamsel::_card.digIns, 0);
+  EXPECT_EQ(card.device.written().size(), 3u);
+}
+
+}  // namespace
