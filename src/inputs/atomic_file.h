@@ -1,0 +1,25 @@
+#pragma once
+// Replacing a small file as a whole, for files that others read while we
+// rewrite them (the input log file) or that must survive a crash in the
+// middle of a write (the settings file).
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace brevant {
+
+// Writes `bytes` to a temporary file beside `target` and renames it over
+// `target`, so a reader opens either the old file or the new one, never a
+// part of one. With `durable` the data reaches the disk before the rename,
+// so a crash cannot leave an empty file behind either.
+// False, with `target` unchanged and no temporary file left, when anything
+// fails: the folder is missing or not writable, `target` exists but may not
+// be written (read-only, a folder), or the platform refuses the rename
+// because a reader holds `target` open.
+bool replaceFile(const std::filesystem::path& target, std::string_view bytes, bool durable);
+
+// Our strings are UTF-8; the platform's paths may not be.
+std::filesystem::path pathFromUtf8(const std::string& utf8);
+
+}  // namespace brevant

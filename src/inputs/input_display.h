@@ -1,0 +1,34 @@
+#pragma once
+// What the "Inputs" page shows for one reading. The window applies it to
+// its labels; this part knows nothing of widgets.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/colours.h"
+
+namespace brevant {
+
+struct InputDisplay {
+  std::array<bool, 5> inputOn{};  // lblInput1 .. lblInput5
+  std::string ctrVal1;            // lblCtrVal1
+  std::string ctrVal2;            // lblCtrVal2
+  std::string anaIn1;             // lblAnaIn1
+  std::string anaIn2;             // lblAnaIn2
+
+  // Background of lblInput<i+1>: LightGreen when on, else the window's
+  // light background (the colour the labels are built with).
+  Colour inputColour(std::size_t i, Colour lightBackground) const {
+    return inputOn[i] ? colours::LightGreen : lightBackground;
+  }
+  friend bool operator==(const InputDisplay&, const InputDisplay&) = default;
+};
+
+// The display of one reading: the five digital inputs from their bits of
+// `digs`, the four numbers as plain decimal.
+InputDisplay InputLights(std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2, std::int32_t ana1,
+                         std::int32_t ana2);
+
+}  // namespace brevant

@@ -1,0 +1,50 @@
+#include "inputs/log_writer.h"
+
+#include <exception>
+
+#include "inputs/atomic_file.h"
+
+namespace brevant {
+
+std::mutex mutLogFile;
+
+namespace {
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+}  // namespace
+
+std::string logFileName(std::int32_t address) {
+  return "CARD" + std::to_string(address) + "-INS.txt";
+}
+
+std::string logFilePath(const std::string& folder, std::int32_t address) {
+  return folder + kSeparator + logFileName(address);
+}
+
+std::string logFileText(const InputReading& r) {
+  std::string text;
+  const auto line = [&text](std::int32_t v) { text += std::to_string(v) + "\r\n"; };
+  for (std::size_t i = 0; i < kInputBits.size(); ++i) line(inputOn(r.digs, i) ? 1 : 0);
+  line(r.ctr1);
+  line(r.ctr2);
+  line(r.ana1);
+  line(r.ana2);
+  return text;
+}
+
+void logWriter(const std::string& folder, std::int32_t address, const InputReading& r) {
+  try {
+    const auto path = pathFromUtf8(logFilePath(folder, address));
+    const std::string text = logFileText(r);
+    std::lock_guard lock(mutLogFile);
+    replaceFile(path, text, false);
+  } catch (const std::exception&) {
+    // Out of memory or a path the platform cannot represent: this write is
+    // skipped like any other failure.
+  }
+}
+
+}  // namespace brevant

@@ -1,0 +1,130 @@
+#include "inputs/poller.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "card/card.h"
+#include "inputs/log_writer.h"
+
+namespace brevant {
+
+namespace {
+constexpr std::int32_t kMinPollTime = 100;
+constexpr std::int32_t kMaxPollTime = 999999;
+constexpr auto kResetPause = std::chrono::milliseconds(100);
+
+bool cardClosedNow() {
+  std::lock_guard card(tamsel::mutCard);
+  return tamsel::cardClosed();
+}
+
+InputDisplay displayOf(const InputReading& r) {
+  return InputLights(r.digs, r.ctr1, r.ctr2, r.ana1, r.ana2);
+}
+}  // namespace
+
+InputShow showOnWindow(platform::UiCall& ui, std::function<void(const InputDisplay&)> apply) {
+  InputShow s;
+  s.here = apply;
+  s.fromTick = [&ui, apply](const InputDisplay& d) {
+    bool shown = false;
+    const bool ran = ui.call([&] {
+      // A tick that read before the closing may reach the UI after it.
+      if (cardClosedNow()) return;
+      apply(d);
+      shown = true;
+    });
+    return ran && shown;
+  };
+  return s;
+}
+
+InputShow showNothing() { return {}; }
+
+InputPoller::InputPoller(platform::TimerFactory& timers, InputShow show, std::int32_t pollTime,
+                         std::string logFolder)
+    : show_(std::move(show)),
+      _InputPollTime(std::clamp(pollTime, kMinPollTime, kMaxPollTime)),
+      _LogfilePath(std::move(logFolder)) {
+  tmrDoInputs = timers.makeRepeating([this](std::uint64_t) { tmrDoInputsElapsed(); });
+  tmrDoInputs->setInterval(_InputPollTime);
+}
+
+InputPoller::~InputPoller() { stop(); }
+
+void InputPoller::start() {
+  InputReading r;
+  std::int32_t address = 0;
+  {
+    std::lock_guard card(tamsel::mutCard);
+    r = readingOfCard();
+    address = tamsel::_card.address;
+  }
+  if (show_.here) show_.here(displayOf(r));
+  write(address, r);
+  tmrDoInputs->setInterval(_InputPollTime);
+  tmrDoInputs->start();
+}
+
+void InputPoller::stop() {
+  {
+    std::lock_guard gate(writeGate_);
+    stopped_ = true;
+  }
+  tmrDoInputs->stop();
+}
+
+void InputPoller::tmrDoInputsElapsed() {
+  InputReading r;
+  std::int32_t address = 0;
+  {
+    std::lock_guard card(tamsel::mutCard);
+    if (stopped_ || tamsel::cardClosed()) return;
+    if (tamsel::vk::VK_Read() == -1) return;  // keep the last reading, try again next tick
+    r = readingOfCard();
+    address = tamsel::_card.address;
+  }
+  if (show_.fromTick && !show_.fromTick(displayOf(r))) return;
+  write(address, r);
+}
+
+void InputPoller::write(std::int32_t address, const InputReading& r) {
+  std::lock_guard gate(writeGate_);
+  if (stopped_ || cardClosedNow()) return;
+  logWriter(logfilePath(), address, r);
+}
+
+void InputPoller::nudInputPollTime_ValueChanged(std::int32_t value) {
+  _InputPollTime = std::clamp(value, kMinPollTime, kMaxPollTime);
+  tmrDoInputs->setInterval(_InputPollTime);
+}
+
+void InputPoller::bttnCtr1Res_Click() { resetCounter(1); }
+void InputPoller::bttnCtr2Res_Click() { resetCounter(2); }
+
+void InputPoller::resetCounter(int counter) {
+  std::lock_guard card(tamsel::mutCard);
+  if (stopped_ || tamsel::cardClosed()) return;
+  (counter == 1 ? tamsel::_card.ctr1 : tamsel::_card.ctr2) = 0;
+  tamsel::vk::VK_Write(counter == 1 ? 3 : 4);
+  const InputReading r = readingOfCard();
+  if (show_.here) show_.here(displayOf(r));
+  logWriter(logfilePath(), tamsel::_card.address, r);
+  std::this_thread::sleep_for(kResetPause);
+}
+
+void InputPoller::btnPickLogDir_Click(const std::optional<std::string>& chosen) {
+  if (!chosen) return;
+  std::lock_guard lock(pathMutex_);
+  _LogfilePath = *chosen;
+}
+
+std::int32_t InputPoller::inputPollTime() const { return _InputPollTime; }
+
+std::string InputPoller::logfilePath() const {
+  std::lock_guard lock(pathMutex_);
+  return _LogfilePath;
+}
+
+}  // namespace brevant
