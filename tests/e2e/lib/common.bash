@@ -3,6 +3,7 @@
 set -euo pipefail
 
 BIN="${LORIMET_BUILD_DIR:?}/src"
+TOOLS="$BIN/tools"
 SRC="${LORIMET_SOURCE_DIR:?}"
 WORK=$(mktemp -d)
 export XDG_RUNTIME_DIR="$WORK/run"
