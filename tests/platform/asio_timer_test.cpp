@@ -1,0 +1,205 @@
+// The Asio timers with real, short intervals. Order and state only: a
+// wait that would be a hang is bounded, never measured.
+#include "platform/timer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <vector>
+
+#include "platform/ui_loop.h"
+
+using brevant::platform::makeAsioTimerFactory;
+using brevant::platform::Timer;
+using testing_support::Watchdog;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Expiries seen by one handler.
+struct Seen {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::vector<std::uint64_t> generations;
+  std::vector<std::thread::id> threads;
+
+  brevant::platform::TimerHandler handler() {
+    return [this](std::uint64_t g) {
+      {
+        std::lock_guard lock(mutex);
+        generations.push_back(g);
+        threads.push_back(std::this_thread::get_id());
+      }
+      cv.notify_all();
+    };
+  }
+  bool waitForExpiries(std::size_t n) {
+    std::unique_lock lock(mutex);
+    return cv.wait_for(lock, 10s, [&] { return generations.size() >= n; });
+  }
+  std::size_t count() {
+    std::lock_guard lock(mutex);
+    return generations.size();
+  }
+};
+
+}  // namespace
+
+TEST(AsioTimer, OneShotExpiresOnceOnAPoolThreadWithItsGeneration) {
+  Watchdog dog(30, "AsioTimer.OneShot");
+  auto factory = makeAsioTimerFactory();
+  Seen seen;
+  auto t = factory->makeOneShot(seen.handler());
+  EXPECT_FALSE(t->running());  // made stopped
+  t->setInterval(20);
+  EXPECT_FALSE(t->running());  // an interval never starts it
+  t->start();
+  EXPECT_TRUE(t->running());
+  const auto gen = t->generation();
+  ASSERT_TRUE(seen.waitForExpiries(1));
+  factory->shutdown();
+  ASSERT_EQ(seen.count(), 1u);
+  EXPECT_EQ(seen.generations[0], gen);
+  EXPECT_EQ(t->generation(), gen);  // the expiry did not move it
+  EXPECT_NE(seen.threads[0], std::this_thread::get_id());
+  EXPECT_FALSE(t->running());
+}
+
+TEST(AsioTimer, StartingAgainReplacesTheCountdownAndStopCancelsIt) {
+  Watchdog dog(30, "AsioTimer.Restart");
+  auto factory = makeAsioTimerFactory();
+  Seen restarted, stopped, marker;
+  auto a = factory->makeOneShot(restarted.handler());
+  auto b = factory->makeOneShot(stopped.handler());
+  auto m = factory->makeOneShot(marker.handler());
+  for (auto* t : {a.get(), b.get()}) t->setInterval(20);
+  a->start();
+  const auto first = a->generation();
+  a->start();
+  b->start();
+  b->stop();
+  EXPECT_FALSE(b->running());
+  m->setInterval(60);  // later than both would have been
+  m->start();
+  ASSERT_TRUE(marker.waitForExpiries(1));
+  factory->shutdown();
+  ASSERT_EQ(restarted.count(), 1u);
+  EXPECT_NE(restarted.generations[0], first);
+  EXPECT_EQ(restarted.generations[0], a->generation());
+  EXPECT_EQ(stopped.count(), 0u);
+}
+
+TEST(AsioTimer, RepeatingTicksWithOneGenerationAndANewPeriodRestartsIt) {
+  Watchdog dog(30, "AsioTimer.Repeating");
+  auto factory = makeAsioTimerFactory();
+  Seen seen;
+  auto t = factory->makeRepeating(seen.handler());
+  t->setInterval(5);
+  t->start();
+  const auto gen = t->generation();
+  ASSERT_TRUE(seen.waitForExpiries(3));
+  EXPECT_TRUE(t->running());
+  factory->shutdown();
+  const auto ticks = seen.count();
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(seen.count(), ticks);  // nothing after shutdown
+  for (auto g : seen.generations) EXPECT_EQ(g, gen);
+  t->start();
+  EXPECT_FALSE(t->running());  // stays stopped after shutdown
+}
+
+TEST(AsioTimer, NewPeriodOnARunningRepeatingTimerCountsFromNow) {
+  Watchdog dog(30, "AsioTimer.NewPeriod");
+  auto factory = makeAsioTimerFactory();
+  Seen seen;
+  auto t = factory->makeRepeating(seen.handler());
+  t->setInterval(600000);
+  t->start();
+  const auto gen = t->generation();
+  t->setInterval(10);  // without the restart the first tick is ten minutes away
+  ASSERT_TRUE(seen.waitForExpiries(2));
+  EXPECT_EQ(t->generation(), gen);
+  EXPECT_EQ(t->interval(), 10);
+}
+
+TEST(AsioTimer, ShutdownWaitsForHandlersUnderWay) {
+  Watchdog dog(30, "AsioTimer.ShutdownWaits");
+  auto factory = makeAsioTimerFactory();
+  std::promise<void> entered, release;
+  auto releaseFuture = release.get_future().share();
+  std::atomic<bool> finished{false};
+  auto t = factory->makeOneShot([&](std::uint64_t) {
+    entered.set_value();
+    releaseFuture.wait();
+    finished = true;
+  });
+  t->setInterval(1);
+  t->start();
+  ASSERT_EQ(entered.get_future().wait_for(10s), std::future_status::ready);
+  std::atomic<bool> finishedWhenShutdownReturned{false};
+  std::thread closing([&] {
+    factory->shutdown();
+    finishedWhenShutdownReturned = finished.load();
+  });
+  std::this_thread::sleep_for(30ms);  // room for a shutdown that does not wait
+  release.set_value();
+  closing.join();
+  EXPECT_TRUE(finishedWhenShutdownReturned);
+  auto late = factory->makeOneShot([](std::uint64_t) {});
+  late->start();
+  EXPECT_FALSE(late->running());
+}
+
+TEST(AsioTimer, DestroyingATimerWaitsForItsHandlerButNotFromInsideIt) {
+  Watchdog dog(30, "AsioTimer.Destroy");
+  auto factory = makeAsioTimerFactory();
+  // From inside its own handler: must not wait for itself.
+  std::promise<void> selfDone;
+  std::unique_ptr<Timer> self;
+  self = factory->makeOneShot([&](std::uint64_t) {
+    self.reset();
+    selfDone.set_value();
+  });
+  self->setInterval(1);
+  self->start();
+  ASSERT_EQ(selfDone.get_future().wait_for(10s), std::future_status::ready);
+
+  // From another thread while the handler runs: returns after it.
+  std::promise<void> entered, release;
+  auto releaseFuture = release.get_future().share();
+  std::atomic<bool> finished{false};
+  auto t = factory->makeOneShot([&](std::uint64_t) {
+    entered.set_value();
+    releaseFuture.wait();
+    finished = true;
+  });
+  t->setInterval(1);
+  t->start();
+  ASSERT_EQ(entered.get_future().wait_for(10s), std::future_status::ready);
+  std::atomic<bool> finishedWhenDestroyed{false};
+  std::thread destroyer([&] {
+    t.reset();
+    finishedWhenDestroyed = finished.load();
+  });
+  std::this_thread::sleep_for(30ms);
+  release.set_value();
+  destroyer.join();
+  EXPECT_TRUE(finishedWhenDestroyed);
+}
+
+TEST(AsioTimer, AHandlerThatThrowsLeavesThePoolWorking) {
+  Watchdog dog(30, "AsioTimer.Throws");
+  auto factory = makeAsioTimerFactory(1);
+  auto bad = factory->makeOneShot([](std::uint64_t) { throw std::runtime_error("handler"); });
+  Seen seen;
+  auto good = factory->makeOneShot(seen.handler());
+  bad->setInterval(1);
+  good->setInterval(20);
+  bad->start();
+  good->start();
+  EXPECT_TRUE(seen.waitForExpiries(1));
+}

@@ -1,0 +1,133 @@
+#include "platform/ui_call.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/ui_loop.h"
+
+using brevant::platform::UiCall;
+using testing_support::HeldUi;
+using testing_support::UiLoop;
+using testing_support::Watchdog;
+
+TEST(UiCall, FailsWithoutRunningWhenNothingIsAttached) {
+  UiCall ui;
+  bool ran = false;
+  EXPECT_FALSE(ui.call([&] { ran = true; }));
+  EXPECT_FALSE(ran);
+}
+
+TEST(UiCall, RunsOnTheUiThreadAndReturnsOnceItHasRun) {
+  Watchdog dog(20, "UiCall.RunsOnTheUiThread");
+  UiCall ui;
+  UiLoop loop;
+  loop.attach(ui);
+  std::thread::id ranOn;
+  bool done = false;
+  EXPECT_TRUE(ui.call([&] {
+    ranOn = std::this_thread::get_id();
+    done = true;
+  }));
+  EXPECT_TRUE(done);  // set before call() returned, with no extra sync
+  EXPECT_EQ(ranOn, loop.id());
+}
+
+TEST(UiCall, AFunctionThatThrowsIsReportedAsFailure) {
+  Watchdog dog(20, "UiCall.Throws");
+  UiCall ui;
+  UiLoop loop;
+  loop.attach(ui);
+  EXPECT_FALSE(ui.call([] { throw std::runtime_error("label gone"); }));
+  EXPECT_TRUE(ui.call([] {}));  // the UI thread survived it
+}
+
+TEST(UiCall, OnTheUiThreadItRunsDirectly) {
+  Watchdog dog(20, "UiCall.Direct");
+  UiCall ui;
+  UiLoop loop;
+  loop.attach(ui);
+  bool result = false;
+  int depth = 0;
+  loop.runAndWait([&] {
+    // Posting here would wait for this very thread.
+    result = ui.call([&] { ++depth; });
+    EXPECT_FALSE(ui.call([] { throw 1; }));
+  });
+  EXPECT_TRUE(result);
+  EXPECT_EQ(depth, 1);
+}
+
+TEST(UiCall, DetachReleasesEveryWaiterAndLateWorkDoesNothing) {
+  Watchdog dog(20, "UiCall.DetachReleases");
+  UiCall ui;
+  HeldUi held;
+  held.attach(ui);
+  constexpr int kCallers = 4;
+  std::atomic<int> ran{0};
+  std::vector<int> results(kCallers, -1);
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kCallers; ++i)
+    callers.emplace_back([&, i] { results[i] = ui.call([&] { ++ran; }) ? 1 : 0; });
+  held.waitForPosted(kCallers);  // all of them are waiting now
+  ui.detach();
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(results, std::vector<int>(kCallers, 0));
+  held.runAll();  // the UI gets round to the work after all
+  EXPECT_EQ(ran, 0);
+  EXPECT_FALSE(ui.attached());
+  EXPECT_FALSE(ui.call([&] { ++ran; }));
+  EXPECT_EQ(held.posted(), 0u);  // nothing posted once detached
+}
+
+TEST(UiCall, WorksAgainAfterReattaching) {
+  Watchdog dog(20, "UiCall.Reattach");
+  UiCall ui;
+  UiLoop loop;
+  loop.attach(ui);
+  ui.detach();
+  EXPECT_FALSE(ui.call([] {}));
+  loop.attach(ui);
+  EXPECT_TRUE(ui.call([] {}));
+}
+
+TEST(UiCall, ManyCallersAtOnceAllRunInOrderPerCaller) {
+  Watchdog dog(20, "UiCall.ManyCallers");
+  UiCall ui;
+  UiLoop loop;
+  loop.attach(ui);
+  constexpr int kCallers = 4, kCalls = 200;
+  std::vector<std::vector<int>> seen(kCallers);  // touched only on the UI thread
+  std::vector<std::thread> callers;
+  for (int c = 0; c < kCallers; ++c)
+    callers.emplace_back([&, c] {
+      for (int i = 0; i < kCalls; ++i) ASSERT_TRUE(ui.call([&, c, i] { seen[c].push_back(i); }));
+    });
+  for (auto& t : callers) t.join();
+  for (const auto& s : seen) {
+    ASSERT_EQ(s.size(), static_cast<std::size_t>(kCalls));
+    for (int i = 0; i < kCalls; ++i) EXPECT_EQ(s[i], i);
+  }
+}
+
+TEST(UiCall, DetachWhileCallsComeAndGoNeverHangs) {
+  Watchdog dog(30, "UiCall.DetachRace");
+  for (int round = 0; round < 20; ++round) {
+    UiCall ui;
+    UiLoop loop;
+    loop.attach(ui);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < 3; ++c)
+      callers.emplace_back([&] {
+        while (!stop) ui.call([] {});
+      });
+    std::this_thread::yield();
+    ui.detach();
+    stop = true;
+    for (auto& t : callers) t.join();
+    EXPECT_FALSE(ui.call([] {}));
+  }
+}
