@@ -3,22 +3,123 @@
 
 #include <QWidget>
 
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QSystemTrayIcon;
+class QTabWidget;
+
 namespace brevant {
+
+struct Status;
+class ControlBuilder;
+class ToolTipProvider;
 
 class Form1 : public QWidget {
   Q_OBJECT
  public:
   explicit Form1(short card, QWidget* parent = nullptr);
+  ~Form1() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void InitializeComponent();
+  void buildSequencerPage(const ControlBuilder& make);
+  void buildInputsPage(const ControlBuilder& make);
+  void setTabOrder();
   void init();
+
+  void setStatus(const Status& status);
+
+  // Sequencer page
+  void bttnPickFile_Click();
+  void bttnRunClock_Click();
+  void bttnRunTimer_Click();
+  void bttnStop_Click();
+  // Each Test button acts on press and release of any mouse button only.
+  void bttnTest1_MouseDown() { bttnTest_MouseDown(1); }
+  void bttnTest1_MouseUp() { bttnTest_MouseUp(1); }
+  void bttnTest2_MouseDown() { bttnTest_MouseDown(2); }
+  void bttnTest2_MouseUp() { bttnTest_MouseUp(2); }
+  void bttnTest3_MouseDown() { bttnTest_MouseDown(3); }
+  void bttnTest3_MouseUp() { bttnTest_MouseUp(3); }
+  void bttnTest4_MouseDown() { bttnTest_MouseDown(4); }
+  void bttnTest4_MouseUp() { bttnTest_MouseUp(4); }
+  void bttnTest5_MouseDown() { bttnTest_MouseDown(5); }
+  void bttnTest5_MouseUp() { bttnTest_MouseUp(5); }
+  void bttnTest6_MouseDown() { bttnTest_MouseDown(6); }
+  void bttnTest6_MouseUp() { bttnTest_MouseUp(6); }
+  void bttnTest7_MouseDown() { bttnTest_MouseDown(7); }
+  void bttnTest7_MouseUp() { bttnTest_MouseUp(7); }
+  void bttnTest8_MouseDown() { bttnTest_MouseDown(8); }
+  void bttnTest8_MouseUp() { bttnTest_MouseUp(8); }
+  void bttnTest_MouseDown(int output);
+  void bttnTest_MouseUp(int output);
+
+  // Inputs page
+  void bttnCtr1Res_Click();
+  void bttnCtr2Res_Click();
+  void nudInputPollTime_ValueChanged(int value);
+  void btnPickLogDir_Click();
+
+  // Lifecycle
+  void bttnHide_Click();
+  void bttnExit_Click();
+  void linkLabel1_LinkClicked(const QString& target);
+  void notifyIcon1_MouseDoubleClick();
+  void Form1_Resize();
   void Form1_FormClosing();
 
   int _cardAddr;
+
+  QObject* components = nullptr;
+  QSystemTrayIcon* notifyIcon1 = nullptr;
+  ToolTipProvider* toolTip1 = nullptr;
+  QFileDialog* openFileDialog1 = nullptr;
+  QFileDialog* folderBrowserDialog1 = nullptr;
+
+  QTabWidget* tabControl1 = nullptr;
+  QWidget* tabPage1 = nullptr;
+  QWidget* tabPage2 = nullptr;
+  QLabel* lblcard = nullptr;
+  QLabel* lblSteps = nullptr;
+  QPushButton* bttnHide = nullptr;
+  QLabel* linkLabel1 = nullptr;
+  QPushButton* bttnExit = nullptr;
+
+  QGroupBox* grpBoxDigOuts = nullptr;
+  QLabel* lblBit[8] = {};
+  QPushButton* bttnTest[8] = {};
+  QLabel* lblStatus = nullptr;
+  QPushButton* bttnPickFile = nullptr;
+  QPushButton* bttnRunClock = nullptr;
+  QPushButton* bttnRunTimer = nullptr;
+  QPushButton* bttnStop = nullptr;
+
+  QGroupBox* grpBoxDigIns = nullptr;
+  QGroupBox* grpBoxAnaIns = nullptr;
+  QLabel* lblInput[5] = {};
+  QLabel* lblCtr1Capt = nullptr;
+  QLabel* lblCtr2Capt = nullptr;
+  QPushButton* bttnCtr1Res = nullptr;
+  QPushButton* bttnCtr2Res = nullptr;
+  QLabel* lblCtrVal1 = nullptr;
+  QLabel* lblCtrVal2 = nullptr;
+  QLabel* lblAna1Capt = nullptr;
+  QLabel* lblAna2Capt = nullptr;
+  QLabel* lblAnaIn1 = nullptr;
+  QLabel* lblAnaIn2 = nullptr;
+  QLabel* lblDITime = nullptr;
+  QSpinBox* nudInputPollTime = nullptr;
+  QPushButton* btnPickLogDir = nullptr;
+
+  bool closed_ = false;
 };
 
 }  // namespace brevant
