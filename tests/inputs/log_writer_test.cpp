@@ -1,0 +1,148 @@
+#include "inputs/log_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "inputs/temp_dir.h"
+
+namespace brevant {
+namespace {
+
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+std::filesystem::path fileIn(const TempDir& dir, int address = 0) {
+  return dir.path() / logFileName(address);
+}
+
+struct TextCase {
+  const char* name;
+  InputReading reading;
+  std::string bytes;
+};
+
+class LogFileBytes : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(LogFileBytes, NineLinesWithCrLf) {
+  TempDir dir;
+  logWriter(dir.str(), 0, GetParam().reading);
+  EXPECT_EQ(readFile(fileIn(dir)), GetParam().bytes);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"CARD0-INS.txt"});  // no temporary left
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, LogFileBytes,
+    ::testing::Values(
+        TextCase{"AllZero", {0, 0, 0, 0, 0}, "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"},
+        TextCase{"Inputs1And3", {0x11, 4660, 256, 128, 255},
+                 "1\r\n0\r\n1\r\n0\r\n0\r\n4660\r\n256\r\n128\r\n255\r\n"},
+        TextCase{"NoInputBits", {0x0E, 1, 2, 3, 4}, "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n2\r\n3\r\n4\r\n"},
+        TextCase{"Largest", {0xFF, 65535, 65535, 255, 255},
+                 "1\r\n1\r\n1\r\n1\r\n1\r\n65535\r\n65535\r\n255\r\n255\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LogFile, AllZeroIs27BytesAndLargestIs39) {
+  EXPECT_EQ(logFileText({}).size(), 27u);
+  EXPECT_EQ(logFileText({0xFF, 65535, 65535, 255, 255}).size(), 39u);
+}
+
+TEST(LogFile, NameCarriesTheCardAddress) {
+  TempDir dir;
+  logWriter(dir.str(), 2, {0x11, 1, 2, 3, 4});
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"CARD2-INS.txt"});
+}
+
+TEST(LogFile, SeparatorIsAddedEvenAfterOne) {
+  EXPECT_EQ(logFilePath("/data", 0), "/data/CARD0-INS.txt");
+  EXPECT_EQ(logFilePath("/data/", 0), "/data//CARD0-INS.txt");
+  EXPECT_EQ(logFilePath("", 3), "/CARD3-INS.txt");
+
+  TempDir dir;
+  logWriter(dir.str() + "/", 0, {});
+  EXPECT_EQ(readFile(fileIn(dir)).size(), 27u);  // the doubled separator names the same file
+}
+
+TEST(LogFile, EachWriteReplacesTheWholeFile) {
+  TempDir dir;
+  logWriter(dir.str(), 0, {0xFF, 65535, 65535, 255, 255});
+  logWriter(dir.str(), 0, {});
+  EXPECT_EQ(readFile(fileIn(dir)).size(), 27u);  // nothing of the longer file is left
+}
+
+TEST(LogFile, AMissingOrImpossibleFolderChangesNothingAndSaysNothing) {
+  TempDir dir;
+  writeFile(dir.path() / "plain", "x");
+  for (const std::string& folder : {dir.str() + "/missing", dir.str() + "/plain",
+                                   dir.str() + "/plain/sub"}) {
+    SCOPED_TRACE(folder);
+    EXPECT_NO_THROW(logWriter(folder, 0, {0x11, 1, 2, 3, 4}));
+  }
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"plain"});
+  EXPECT_EQ(readFile(dir.path() / "plain"), "x");
+  // The lock is free again for the next writer.
+  ASSERT_TRUE(mutLogFile.try_lock());
+  mutLogFile.unlock();
+}
+
+TEST(LogFile, AReadOnlyFolderKeepsTheOldFile) {
+  if (testing_support::runningAsRoot()) GTEST_SKIP() << "root writes into read-only folders";
+  TempDir dir;
+  logWriter(dir.str(), 0, {0x11, 4660, 256, 128, 255});
+  const std::string before = readFile(fileIn(dir));
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_exec);
+  logWriter(dir.str(), 0, {});
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(readFile(fileIn(dir)), before);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"CARD0-INS.txt"});
+}
+
+TEST(LogFile, AFolderInTheFilesPlaceIsLeftAlone) {
+  TempDir dir;
+  std::filesystem::create_directory(fileIn(dir));
+  logWriter(dir.str(), 0, {});
+  EXPECT_TRUE(std::filesystem::is_directory(fileIn(dir)));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"CARD0-INS.txt"});
+}
+
+// Other programs read the file while we rewrite it: each read must find
+// one whole reading, never a part of one or an empty file.
+TEST(LogFile, AReaderInATightLoopOnlyEverSeesWholeFiles) {
+  TempDir dir;
+  const InputReading a{0x11, 4660, 256, 128, 255};
+  const InputReading b{0x00, 7, 65535, 0, 9};
+  const std::string textA = logFileText(a), textB = logFileText(b);
+  logWriter(dir.str(), 0, a);
+
+  std::atomic<bool> done{false};
+  int reads = 0, bad = 0;
+  std::string badText;
+  std::thread reader([&] {
+    const auto path = fileIn(dir);
+    do {
+      const std::string t = readFile(path);
+      ++reads;
+      if (t != textA && t != textB) {
+        ++bad;
+        badText = t;
+      }
+    } while (!done);
+  });
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 2; ++w)
+    writers.emplace_back([&] {
+      for (int i = 0; i < 1000; ++i) logWriter(dir.str(), 0, i % 2 == 0 ? b : a);
+    });
+  for (auto& t : writers) t.join();
+  done = true;
+  reader.join();
+  EXPECT_EQ(bad, 0) << "a reader saw: '" << badText << "'";
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"CARD0-INS.txt"});
+}
+
+}  // namespace
+}  // namespace brevant
