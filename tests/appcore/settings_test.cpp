@@ -1,0 +1,175 @@
+#include "app/core/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "inputs/temp_dir.h"
+
+namespace brevant {
+namespace {
+
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  std::optional<Settings> expected;  // nullopt: both defaults
+};
+
+class SettingsRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(SettingsRead, GivesTheStoredValuesOrBothDefaults) {
+  TempDir dir;
+  writeFile(dir.path() / kSettingsFileName, GetParam().bytes);
+  EXPECT_EQ(iniReader(dir.path()), GetParam().expected.value_or(defaultSettings()));
+}
+
+std::string utf16le(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (const char c : ascii) out += std::string{c, '\0'};
+  return out;
+}
+std::string utf16be(const std::string& ascii) {
+  std::string out = "\xFE\xFF";
+  for (const char c : ascii) out += std::string{'\0', c};
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsRead,
+    ::testing::Values(
+        ReadCase{"AsWritten", "500\r\nD:\\Logs\r\n", Settings{500, "D:\\Logs"}},
+        ReadCase{"Empty", "", std::nullopt},
+        ReadCase{"SpacesAroundTheNumber", "  250  \r\nD:\\Logs\r\n", Settings{250, "D:\\Logs"}},
+        ReadCase{"TabsAroundTheNumber", "\t250\t\r\nx\r\n", Settings{250, "x"}},
+        ReadCase{"LeadingPlus", "+250\r\nx\r\n", Settings{250, "x"}},
+        ReadCase{"ThousandsSeparator", "1,000\r\nD:\\Logs\r\n", std::nullopt},
+        ReadCase{"DecimalPoint", "1000.0\r\nD:\\Logs\r\n", std::nullopt},
+        ReadCase{"SpaceInsideTheNumber", "1 000\r\nx\r\n", std::nullopt},
+        ReadCase{"NotANumber", "fast\r\nx\r\n", std::nullopt},
+        ReadCase{"EmptyFirstLine", "\r\nx\r\n", std::nullopt},
+        ReadCase{"SignAlone", "-\r\nx\r\n", std::nullopt},
+        ReadCase{"BelowTheRange", "99\r\nx\r\n", std::nullopt},
+        ReadCase{"Negative", "-500\r\nx\r\n", std::nullopt},
+        ReadCase{"LowestInRange", "100\r\nx\r\n", Settings{100, "x"}},
+        ReadCase{"HighestInRange", "999999\r\nx\r\n", Settings{999999, "x"}},
+        ReadCase{"AboveTheRange", "1000000\r\nx\r\n", std::nullopt},
+        ReadCase{"BeyondInt32", "99999999999\r\nx\r\n", std::nullopt},
+        ReadCase{"OneLine", "500", Settings{500, ""}},
+        ReadCase{"OneLineWithItsEnd", "500\r\n", Settings{500, ""}},
+        ReadCase{"EmptySecondLine", "500\r\n\r\n", Settings{500, ""}},
+        ReadCase{"ThreeLines", "500\r\nD:\\Logs\r\nmore\r\n", Settings{500, "D:\\Logs"}},
+        ReadCase{"LfEnds", "500\nD:\\Logs\n", Settings{500, "D:\\Logs"}},
+        ReadCase{"CrEnds", "500\rD:\\Logs\r", Settings{500, "D:\\Logs"}},
+        ReadCase{"FolderTakenUnchanged", "500\r\n  /no/such folder/ \r\n",
+                 Settings{500, "  /no/such folder/ "}},
+        ReadCase{"Utf8Folder", "500\r\n/home/j\xC3\xBCrgen\r\n", Settings{500, "/home/j\xC3\xBCrgen"}},
+        ReadCase{"Utf8Bom", "\xEF\xBB\xBF" "250\r\nD:\\Logs\r\n", Settings{250, "D:\\Logs"}},
+        ReadCase{"Utf8BomAlone", "\xEF\xBB\xBF", std::nullopt},
+        ReadCase{"Utf16LeBom", utf16le("250\r\nD:\\Logs\r\n"), Settings{250, "D:\\Logs"}},
+        ReadCase{"Utf16BeBom", utf16be("250\r\nD:\\Logs\r\n"), Settings{250, "D:\\Logs"}},
+        ReadCase{"Utf16Cut", utf16le("250\r\n") + "x", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsReader, NoFileGivesTheDefaults) {
+  TempDir dir;
+  EXPECT_EQ(iniReader(dir.path()), defaultSettings());
+  EXPECT_EQ(defaultSettings()._InputPollTime, 1000);
+#ifdef _WIN32
+  EXPECT_EQ(defaultLogfilePath(), "C:\\");
+#else
+  EXPECT_EQ(defaultLogfilePath(), std::getenv("HOME"));
+#endif
+}
+
+TEST(SettingsReader, AFileThatCannotBeReadGivesTheDefaults) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / kSettingsFileName);  // unreadable, even for root
+  EXPECT_EQ(iniReader(dir.path()), defaultSettings());
+}
+
+TEST(SettingsReader, AFileWithoutReadPermissionGivesTheDefaults) {
+  if (testing_support::runningAsRoot()) GTEST_SKIP() << "root reads it anyway";
+  TempDir dir;
+  writeFile(dir.path() / kSettingsFileName, "500\r\nx\r\n");
+  std::filesystem::permissions(dir.path() / kSettingsFileName, std::filesystem::perms::none);
+  EXPECT_EQ(iniReader(dir.path()), defaultSettings());
+}
+
+TEST(SettingsWriter, LeavesTwoLinesWithCrLf) {
+  TempDir dir;
+  ASSERT_TRUE(iniWriter({500, "D:\\Logs"}, dir.path()));
+  EXPECT_EQ(readFile(dir.path() / kSettingsFileName), "500\r\nD:\\Logs\r\n");
+  ASSERT_TRUE(iniWriter({1000, "C:\\"}, dir.path()));
+  EXPECT_EQ(readFile(dir.path() / kSettingsFileName), "1000\r\nC:\\\r\n");
+  ASSERT_TRUE(iniWriter({250, ""}, dir.path()));
+  EXPECT_EQ(readFile(dir.path() / kSettingsFileName), "250\r\n\r\n");  // an empty folder, an empty line
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});  // no temporary left
+}
+
+TEST(SettingsWriter, WhatItWritesReadsBack) {
+  TempDir dir;
+  for (const Settings& s : {Settings{100, "/var/log/lorimet"}, Settings{999999, " spaced "},
+                            Settings{1000, ""}, Settings{300, "/home/j\xC3\xBCrgen"}}) {
+    ASSERT_TRUE(iniWriter(s, dir.path()));
+    EXPECT_EQ(iniReader(dir.path()), s);
+  }
+}
+
+TEST(SettingsWriter, ReplacesAThreeLineFileWithTwoLines) {
+  TempDir dir;
+  writeFile(dir.path() / kSettingsFileName, "500\r\nD:\\Logs\r\nmore\r\nand more\r\n");
+  const Settings read = iniReader(dir.path());
+  ASSERT_TRUE(iniWriter(read, dir.path()));
+  EXPECT_EQ(readFile(dir.path() / kSettingsFileName), "500\r\nD:\\Logs\r\n");
+}
+
+TEST(SettingsWriter, AFailedWriteChangesNothing) {
+  TempDir dir;
+  writeFile(dir.path() / "plain", "x");
+  // A folder that cannot exist (under a regular file), and a folder in the
+  // file's place: both fail for root too.
+  EXPECT_FALSE(iniWriter({500, "x"}, dir.path() / "plain" / "sub"));
+  std::filesystem::create_directory(dir.path() / kSettingsFileName);
+  EXPECT_FALSE(iniWriter({500, "x"}, dir.path()));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / kSettingsFileName));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{kSettingsFileName, "plain"}));
+}
+
+TEST(SettingsWriter, AReadOnlyFolderKeepsTheOldFile) {
+  if (testing_support::runningAsRoot()) GTEST_SKIP() << "root writes into read-only folders";
+  TempDir dir;
+  writeFile(dir.path() / kSettingsFileName, "700\r\nold\r\n");
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_exec);
+  EXPECT_FALSE(iniWriter({500, "new"}, dir.path()));
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(readFile(dir.path() / kSettingsFileName), "700\r\nold\r\n");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
+}
+
+TEST(SettingsWriter, AReadOnlyFileIsNotReplaced) {
+  if (testing_support::runningAsRoot()) GTEST_SKIP() << "root may write a read-only file";
+  TempDir dir;
+  writeFile(dir.path() / kSettingsFileName, "700\r\nold\r\n");
+  std::filesystem::permissions(dir.path() / kSettingsFileName, std::filesystem::perms::owner_read);
+  EXPECT_FALSE(iniWriter({500, "new"}, dir.path()));
+  EXPECT_EQ(readFile(dir.path() / kSettingsFileName), "700\r\nold\r\n");
+}
+
+// Without a folder both use the working directory at the moment of the call.
+TEST(SettingsFile, LivesInTheWorkingDirectory) {
+  TempDir dir;
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const bool written = iniWriter({400, "here"});
+  const Settings read = iniReader();
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(read, (Settings{400, "here"}));
+  EXPECT_EQ(readFile(dir.path() / kSettingsFileName), "400\r\nhere\r\n");
+}
+
+}  // namespace
+}  // namespace brevant
