@@ -8,7 +8,7 @@ need_wm
 BREVANT_EMULATED_CARDS="" start_bg "$BIN/brevant"
 pid=$!
 box=$(wait_window $pid "Fatal Error") || fail "no-card box did not show"
-press_return "$box"
+dismiss_box "$box"
 wait_exit $pid; [ "$EXIT_CODE" = 0 ] || fail "no board: exit code is not 0"
 [ ! -e lorimet.ini ] || fail "no board: a settings file was created"
 
@@ -16,7 +16,7 @@ wait_exit $pid; [ "$EXIT_CODE" = 0 ] || fail "no board: exit code is not 0"
 BREVANT_EMULATED_CARDS="0:busy" start_bg "$BIN/brevant" 2>busy.err
 pid=$!
 box=$(wait_window $pid "Fatal Error") || fail "busy board: no box"
-press_return "$box"
+dismiss_box "$box"
 wait_exit $pid; [ "$EXIT_CODE" = 0 ] || fail "busy board: exit code is not 0"
 grep -q "emulated:0" busy.err || fail "busy board: stderr does not name the device"
 grep -q "udev rule" busy.err || fail "busy board: stderr does not mention the udev rule"
@@ -31,7 +31,7 @@ win=$(wait_window $first "Lorimet") || fail "main window did not show"
 start_bg "$BIN/brevant"
 second=$!
 box=$(wait_window $second "Fatal Error") || fail "one-instance box did not show"
-press_return "$box"
+dismiss_box "$box"
 wait_exit $second; [ "$EXIT_CODE" = 0 ] || fail "second copy: exit code is not 0"
 kill -0 $first || fail "first copy ended"
 

@@ -12,7 +12,9 @@ cd "$WORK"
 
 _bg_pids=()
 _cleanup() {
-  for p in "${_bg_pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+  for p in "${_bg_pids[@]}"; do
+    { kill -9 "$p" && wait "$p"; } 2>/dev/null || true
+  done
   rm -rf "$WORK"
 }
 trap _cleanup EXIT
@@ -20,13 +22,37 @@ trap _cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIP: $*"; exit 77; }
 
-need_display() {
-  [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1 || skip "no X display"
+# Gives this test an X server of its own (and a window manager with "wm",
+# a tray host with "tray"), so tests on one machine never share focus,
+# keyboard state or a tray.
+own_display() {
+  command -v Xvfb >/dev/null || skip "no Xvfb"
+  exec 4>"$WORK/display"
+  Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  _bg_pids+=($!)
+  exec 4>&-
+  for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+  [ -s "$WORK/display" ] || skip "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$WORK/display")"
+  local want
+  for want in "$@"; do
+    case $want in
+      wm)
+        openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+        _bg_pids+=($!)
+        for _ in $(seq 200); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+        wmctrl -m >/dev/null 2>&1 || skip "no window manager"
+        ;;
+      tray)
+        trayer --expand false --widthtype request >"$WORK/trayer.log" 2>&1 &
+        _bg_pids+=($!)
+        sleep 0.5
+        ;;
+    esac
+  done
 }
-need_wm() {
-  need_display
-  wmctrl -m >/dev/null 2>&1 || skip "no window manager"
-}
+need_display() { own_display; }
+need_wm() { own_display wm; }
 
 # Starts a program in the background; its pid is in $! as usual.
 start_bg() {
@@ -60,5 +86,8 @@ wait_exit() {
   done
 }
 
-press_return() { xdotool windowfocus --sync "$1" key Return 2>/dev/null || xdotool key --window "$1" Return; }
+# Dismisses a message box as a person would with its close button; this
+# does not depend on which window has the keyboard focus, so tests on one
+# display do not disturb each other.
+dismiss_box() { wmctrl -i -c "$1"; }
 close_window() { wmctrl -i -c "$1"; }
