@@ -1,0 +1,44 @@
+// The indicator is best effort: whatever happens to the UI call, the
+// board is switched.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "outputs_harness.h"
+
+using testing_support::HeldUi;
+using testing_support::OutputsHarness;
+using testing_support::Watchdog;
+
+TEST(OutputsWithoutUi, NoWindowYet) {
+  OutputsHarness h(false);
+  h.outputs.turnOutOn(2);
+  h.outputs.turnOutOff(2);
+  EXPECT_EQ(h.trace(), (std::vector<std::string>{"board 02", "board 00"}));
+}
+
+TEST(OutputsWithoutUi, IndicatorThatThrows) {
+  OutputsHarness h;
+  h.lightsThrow = true;
+  h.outputs.arm(2, 4, 100, 0);
+  h.timers.fire(OutputsHarness::timerIndex(2, brevant::Outputs::pulseTimer));
+  EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x02, 0x00}));
+  EXPECT_EQ(h.outputs.phase(2), 0);
+}
+
+TEST(OutputsWithoutUi, WindowGoesAwayWhileTheIndicatorWaits) {
+  Watchdog dog(20, "OutputsWithoutUi.WindowGoesAway");
+  OutputsHarness h(false);
+  HeldUi held;
+  held.attach(h.ui);
+  std::thread step([&] { h.outputs.arm(7, 3, 100, 100); });
+  held.waitForPosted(1);  // waiting for the indicator, holding output 7's lock
+  EXPECT_TRUE(h.boardStates().empty());
+  h.ui.detach();
+  step.join();
+  EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x40}));
+  EXPECT_EQ(h.outputs.phase(7), 1);
+  held.runAll();  // the late indicator work does nothing
+  h.outputs.closer();  // the UI is gone: still eight reports
+  EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x00, 0x00}));
+}
