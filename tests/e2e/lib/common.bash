@@ -1,5 +1,10 @@
 # Shared by the end-to-end tests: a fresh working folder and runtime
-# folder per test, the programs, and waiting for windows.
+# folder per test, the programs, an X server per test, waiting for windows.
+# Usage: source this, then own_display [wm] [tray] before starting a window.
+# Keys: xdotool sends a key to the focused window through XTEST; if that
+# window closes on the key press, the release fails and the key stays down
+# on the server. Type into dialogs only on this test's own display, and
+# close message boxes with dismiss_box.
 set -euo pipefail
 
 BIN="${LORIMET_BUILD_DIR:?}/src"
