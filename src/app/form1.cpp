@@ -1,5 +1,5 @@
 // The window's life: construction and init, minimising into the
-// notification area, the link, and closing.
+// notification area, the link, closing and teardown.
 
 #include "app/form1.h"
 
@@ -15,41 +15,66 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/core/settings.h"
 #include "app/core/startup.h"
+#include "app/form1_core.h"
 #include "app/look.h"
 #include "card/card.h"
+#include "inputs/input_display.h"
+#include "outputs/indicators.h"
 #include "platform/colours.h"
+
+// Resources of a static library are registered by hand, from the global
+// namespace.
+static void initWindowResources() { Q_INIT_RESOURCE(lorimet); }
 
 namespace brevant {
 
-Form1::Form1(short card, QWidget* parent) : QWidget(parent), _cardAddr(card) {
+Form1::Form1(short card, QWidget* parent)
+    : QWidget(parent), _cardAddr(card), core_(std::make_unique<Form1Core>()) {
+  initWindowResources();
+  // Workers reach the window through this; the event loop runs what they post.
+  core_->ui.attach([this](std::function<void()> fn) {
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+  });
   InitializeComponent();
   init();
-  // The session ending closes the program without a close event.
+  // The session ending quits the program without a close event.
   connect(qApp, &QCoreApplication::aboutToQuit, this, &Form1::Form1_FormClosing);
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() { core_->shutDown(); }
 
 void Form1::init() {
   notifyIcon1->hide();
+  const Settings settings = iniReader();
   initCard(_cardAddr);
+  core_->outputs =
+      std::make_unique<Outputs>(*core_->timers, core_->ui, [this](int bit) { Lights(bit); });
+  core_->tests = std::make_unique<TestQueue>(*core_->outputs);
   lblSteps->setText(QString("Steps Done: %1").arg(0));
   lblcard->setText(QString("K8055 Address: %1").arg(tamsel::_card.address));
 
   // One link over the whole text, pointing at the text itself.
   const QString address = linkLabel1->text();
   linkLabel1->setTextFormat(Qt::RichText);
-  linkLabel1->setText(QString("<a href=\"%1\">%2</a>")
-                          .arg(address.toHtmlEscaped(), address.toHtmlEscaped()));
+  linkLabel1->setText(QString("<a href=\"%1\">%1</a>").arg(address.toHtmlEscaped()));
   linkLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-  linkLabel1->setFocusPolicy(Qt::StrongFocus);
 
   openFileDialog1->setDirectory(QDir::currentPath());
   bttnRunClock->setEnabled(false);
   bttnRunTimer->setEnabled(false);
   bttnStop->setEnabled(false);
   bttnPickFile->setEnabled(true);
+
+  core_->poller = std::make_unique<InputPoller>(
+      *core_->timers,
+      showOnWindow(core_->ui, [this](const InputDisplay& d) { InputLights(d); }),
+      settings._InputPollTime, settings._LogfilePath);
+  nudInputPollTime->setValue(core_->poller->inputPollTime());
+  folderBrowserDialog1->setDirectory(QString::fromStdString(core_->poller->logfilePath()));
+  // Shows and writes the start-up reading, then polls.
+  core_->poller->start();
 }
 
 void Form1::setStatus(const Status& status) {
@@ -57,21 +82,20 @@ void Form1::setStatus(const Status& status) {
   setColours(lblStatus, toQColor(status.back), toQColor(status.fore));
 }
 
-// ---- Sequencer page
+void Form1::Lights(int bit) {
+  if (const auto change = brevant::Lights(bit))
+    setBackground(lblBit[change->label - 1],
+                  change->on ? toQColor(colours::LightGreen) : faceColour());
+}
 
-void Form1::bttnPickFile_Click() {}
-void Form1::bttnRunClock_Click() {}
-void Form1::bttnRunTimer_Click() {}
-void Form1::bttnStop_Click() {}
-void Form1::bttnTest_MouseDown(int) {}
-void Form1::bttnTest_MouseUp(int) {}
-
-// ---- Inputs page
-
-void Form1::bttnCtr1Res_Click() {}
-void Form1::bttnCtr2Res_Click() {}
-void Form1::nudInputPollTime_ValueChanged(int) {}
-void Form1::btnPickLogDir_Click() {}
+void Form1::InputLights(const InputDisplay& d) {
+  for (std::size_t i = 0; i < 5; ++i)
+    setBackground(lblInput[i], d.inputOn[i] ? toQColor(colours::LightGreen) : lightColour());
+  lblCtrVal1->setText(QString::fromStdString(d.ctrVal1));
+  lblCtrVal2->setText(QString::fromStdString(d.ctrVal2));
+  lblAnaIn1->setText(QString::fromStdString(d.anaIn1));
+  lblAnaIn2->setText(QString::fromStdString(d.anaIn2));
+}
 
 // ---- Lifecycle
 
@@ -80,7 +104,8 @@ void Form1::bttnHide_Click() { setWindowState(windowState() | Qt::WindowMinimize
 void Form1::bttnExit_Click() { close(); }
 
 void Form1::linkLabel1_LinkClicked(const QString& target) {
-  // Only a web address goes to the desktop; any other text could start a program.
+  // Only a web address goes to the desktop: any other text could name a
+  // program or a file to open.
   const QUrl url(target, QUrl::StrictMode);
   if (url.isValid() && (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty())
     QDesktopServices::openUrl(url);
@@ -107,7 +132,12 @@ void Form1::Form1_Resize() {
 void Form1::Form1_FormClosing() {
   if (closed_) return;
   closed_ = true;
-  tamsel::closeCard();
+  core_->requestStop();
+  core_->poller->stop();
+  tamsel::closeCard();  // the last report: every output off
+  iniWriter({core_->poller->inputPollTime(), core_->poller->logfilePath()});
+  // Nothing may wait for the window from here on.
+  core_->ui.detach();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -2,6 +2,7 @@
 // The main window "Lorimet".
 
 #include <QWidget>
+#include <memory>
 
 class QFileDialog;
 class QGroupBox;
@@ -13,6 +14,8 @@ class QTabWidget;
 
 namespace brevant {
 
+struct Form1Core;
+struct InputDisplay;
 struct Status;
 class ControlBuilder;
 class ToolTipProvider;
@@ -36,6 +39,9 @@ class Form1 : public QWidget {
   void init();
 
   void setStatus(const Status& status);
+  // On the UI thread: an output indicator, and the "Inputs" page.
+  void Lights(int bit);
+  void InputLights(const InputDisplay& display);
 
   // Sequencer page
   void bttnPickFile_Click();
@@ -77,6 +83,10 @@ class Form1 : public QWidget {
   void Form1_FormClosing();
 
   int _cardAddr;
+
+  // Board, timers, outputs, inputs and the run: created by init, torn down
+  // by the destructor so that no thread outlives the window.
+  std::unique_ptr<Form1Core> core_;
 
   QObject* components = nullptr;
   QSystemTrayIcon* notifyIcon1 = nullptr;
