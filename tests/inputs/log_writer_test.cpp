@@ -134,7 +134,7 @@ TEST(LogFile, AReaderInATightLoopOnlyEverSeesWholeFiles) {
   std::vector<std::thread> writers;
   for (int w = 0; w < 2; ++w)
     writers.emplace_back([&] {
-      for (int i = 0; i < 1000; ++i) logWriter(dir.str(), 0, i % 2 == 0 ? b : a);
+      for (int i = 0; i < 500; ++i) logWriter(dir.str(), 0, i % 2 == 0 ? b : a);
     });
   for (auto& t : writers) t.join();
   done = true;

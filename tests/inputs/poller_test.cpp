@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -336,6 +338,34 @@ TEST_F(PollerTest, AfterStopNoTickReadsShowsOrWrites) {
   EXPECT_TRUE(card.device.written().empty());
   EXPECT_EQ(shownFromTick.count(), 0u);
   EXPECT_FALSE(logExists());
+}
+
+// The real pool timers at the shortest period, with a reader of the file in
+// a tight loop, as another program would read it.
+TEST_F(PollerTest, WithRealTimersTheReaderSeesOnlyWholeReadings) {
+  std::vector<std::string> valid;
+  for (int i = 1; i <= 4; ++i) {
+    card.device.queueRead(report(0x11, 1000 * i, i, 128, 255));
+    valid.push_back(logFileText({0x11, 1000 * i, i, 128, 255}));
+  }
+  valid.push_back(logFileText({}));  // the start's
+  auto pool = platform::makeAsioTimerFactory(2);
+  auto poller = std::make_unique<InputPoller>(*pool, showNothing(), 100, dir.str());
+  poller->start();
+
+  const auto path = dir.path() / "CARD0-INS.txt";
+  const std::string last = valid[3];
+  std::string seen, bad;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (seen != last && std::chrono::steady_clock::now() < deadline) {
+    seen = readFile(path);
+    if (std::find(valid.begin(), valid.end(), seen) == valid.end()) bad = seen.empty() ? "(empty)" : seen;
+  }
+  pool->shutdown();
+  poller.reset();
+  EXPECT_EQ(bad, "");
+  EXPECT_EQ(seen, last);  // the ticks went on to the last scripted reading
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"CARD0-INS.txt"});
 }
 
 // A UI thread for the window's way of showing: runs posted work in order.
