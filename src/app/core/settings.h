@@ -18,6 +18,7 @@ namespace brevant {
 inline constexpr const char* kSettingsFileName = "lorimet.ini";
 inline constexpr std::int32_t kDefaultInputPollTime = 1000;
 
+// Settings{} is not the defaults (its folder is empty): use defaultSettings().
 struct Settings {
   std::int32_t _InputPollTime = kDefaultInputPollTime;
   std::string _LogfilePath;
