@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "inputs/atomic_file.h"
+#include "platform/atomic_file.h"
 
 namespace brevant {
 

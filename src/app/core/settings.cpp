@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "inputs/atomic_file.h"
+#include "platform/atomic_file.h"
 
 #ifndef _WIN32
 #include <pwd.h>

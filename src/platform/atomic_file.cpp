@@ -1,4 +1,4 @@
-#include "inputs/atomic_file.h"
+#include "platform/atomic_file.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
