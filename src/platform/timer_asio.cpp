@@ -2,6 +2,11 @@
 // safe to use from two threads at once, so each timer keeps it under its
 // own mutex; the user's handler always runs with that mutex released.
 
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+// Asio's fences are fine for ThreadSanitizer here: every steady_timer is
+// used under its own mutex. gcc otherwise stops a -fsanitize=thread build.
+#pragma GCC diagnostic ignored "-Wtsan"
+#endif
 #include <asio.hpp>
 
 #include <algorithm>
