@@ -2,10 +2,13 @@
 // The clock the run loop reads: local wall-clock time of day. Injected so
 // tests can cross midnight or set the clock back and forward at once.
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace brevant::platform {
 
@@ -18,18 +21,69 @@ struct ClockReading {
   int second() const {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(timeOfDay).count() % 60);
   }
+  // Hours, minutes and seconds; the fraction dropped.
+  Ticks wholeSeconds() const { return std::chrono::floor<std::chrono::seconds>(timeOfDay); }
+};
+
+// A request to stop that ends a sleep at once. Any thread may request; one
+// thread sleeps.
+class StopSignal {
+ public:
+  void request() {
+    {
+      std::lock_guard lock(mutex_);
+      requested_.store(true, std::memory_order_relaxed);
+      if (waker_) waker_();
+    }
+    wake_.notify_all();
+  }
+  // Only while nobody sleeps on it.
+  void reset() {
+    std::lock_guard lock(mutex_);
+    requested_.store(false, std::memory_order_relaxed);
+  }
+  bool requested() const { return requested_.load(std::memory_order_relaxed); }
+
+  // Sleeps until deadline or a request; true when requested.
+  bool sleepUntil(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    return wake_.wait_until(lock, deadline, [this] { return requested(); });
+  }
+
+  // For a sleep that waits on something other than the condition variable:
+  // request() calls wake while it is set. False, and nothing set, when the
+  // stop was already requested.
+  bool setWaker(std::function<void()> wake) {
+    std::lock_guard lock(mutex_);
+    if (requested()) return false;
+    waker_ = std::move(wake);
+    return true;
+  }
+  void clearWaker() {
+    std::lock_guard lock(mutex_);
+    waker_ = nullptr;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::atomic<bool> requested_{false};
+  std::function<void()> waker_;
 };
 
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual ClockReading now() = 0;
-  // Sleeps until the reading is expected to move to the next whole second,
-  // or until woken; returns early when interrupted. A wall clock may wake
-  // late or early; the caller reads now() again and decides.
-  virtual void sleepUntilNextSecond(const ClockReading& from, const std::function<bool()>& stop) = 0;
+  // Sleeps until the clock is expected to read a later second than it does
+  // now, or until stop is requested; true when stopped. The wake may come
+  // early or late (the clock was set): the caller reads now() and decides.
+  virtual bool sleepUntilNextSecond(StopSignal& stop) = 0;
 };
 
+// The local time of day of the system clock. Its sleep ends at the wall
+// clock's next second boundary, at once on a stop, and (on Linux) at once
+// when the clock is set. One thread sleeps on it at a time.
 std::unique_ptr<Clock> makeWallClock();
 
 }  // namespace brevant::platform

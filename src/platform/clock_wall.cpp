@@ -1,0 +1,120 @@
+#include <ctime>
+
+#include "platform/clock.h"
+
+#ifdef __linux__
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#endif
+
+namespace brevant::platform {
+
+namespace {
+
+using std::chrono::system_clock;
+
+std::tm localParts(std::time_t t) {
+  std::tm parts{};
+#ifdef _WIN32
+  localtime_s(&parts, &t);
+#else
+  localtime_r(&t, &parts);
+#endif
+  return parts;
+}
+
+// An absolute deadline on the steady clock at the wall clock's next second:
+// a clock set back during the sleep does not stretch it, one set forward
+// is seen at the boundary the sleep was aimed at.
+bool sleepToBoundaryBySteadyClock(StopSignal& stop) {
+  // Wall first: the deadline then errs late by the gap between the reads,
+  // never early into the same second.
+  const auto wallNow = system_clock::now();
+  const auto steadyNow = std::chrono::steady_clock::now();
+  const auto boundary = std::chrono::floor<std::chrono::seconds>(wallNow) + std::chrono::seconds(1);
+  return stop.sleepUntil(steadyNow + (boundary - wallNow));
+}
+
+#ifdef __linux__
+// A wall-clock timer at the next second boundary that the kernel also ends
+// when the clock is set, beside an event the stop signals.
+class BoundaryTimer {
+ public:
+  BoundaryTimer()
+      : timer_(::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK)),
+        wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~BoundaryTimer() {
+    if (timer_ >= 0) ::close(timer_);
+    if (wake_ >= 0) ::close(wake_);
+  }
+  BoundaryTimer(const BoundaryTimer&) = delete;
+  BoundaryTimer& operator=(const BoundaryTimer&) = delete;
+
+  bool sleep(StopSignal& stop) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    itimerspec at{};
+    at.it_value.tv_sec = now.tv_sec + 1;
+    if (timer_ < 0 || wake_ < 0 ||
+        ::timerfd_settime(timer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &at, nullptr) != 0)
+      return sleepToBoundaryBySteadyClock(stop);
+    const int wakeFd = wake_;
+    if (!stop.setWaker([wakeFd] {
+          const std::uint64_t one = 1;
+          [[maybe_unused]] auto n = ::write(wakeFd, &one, sizeof one);
+        }))
+      return true;
+    pollfd fds[2] = {{timer_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+    }
+    stop.clearWaker();
+    std::uint64_t count = 0;
+    // Expired, or ECANCELED after a clock set; either way the next sleep re-arms.
+    [[maybe_unused]] auto a = ::read(timer_, &count, sizeof count);
+    [[maybe_unused]] auto b = ::read(wake_, &count, sizeof count);
+    return stop.requested();
+  }
+
+ private:
+  int timer_;
+  int wake_;
+};
+#endif
+
+class WallClock final : public Clock {
+ public:
+  ClockReading now() override {
+    const auto t = system_clock::now();
+    const auto whole = std::chrono::floor<std::chrono::seconds>(t);
+    const std::tm parts = localParts(system_clock::to_time_t(whole));
+    // A leap second reads as :59 twice rather than leaving the day.
+    const int sec = parts.tm_sec > 59 ? 59 : parts.tm_sec;
+    const auto timeOfDay = std::chrono::hours(parts.tm_hour) + std::chrono::minutes(parts.tm_min) +
+                           std::chrono::seconds(sec);
+    return {timeOfDay + std::chrono::duration_cast<Ticks>(t - whole)};
+  }
+
+  bool sleepUntilNextSecond(StopSignal& stop) override {
+#ifdef __linux__
+    return boundary_.sleep(stop);
+#else
+    return sleepToBoundaryBySteadyClock(stop);
+#endif
+  }
+
+ private:
+#ifdef __linux__
+  BoundaryTimer boundary_;
+#endif
+};
+
+}  // namespace
+
+std::unique_ptr<Clock> makeWallClock() { return std::make_unique<WallClock>(); }
+
+}  // namespace brevant::platform

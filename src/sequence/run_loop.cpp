@@ -1,0 +1,155 @@
+#include "sequence/run_loop.h"
+
+#include <utility>
+
+#include "platform/thread_priority.h"
+
+namespace brevant {
+
+Sequencer::Sequencer(platform::Clock& clock, RunBindings bindings, RunObserver observer)
+    : clock_(clock), bindings_(std::move(bindings)), observer_(std::move(observer)) {}
+
+Sequencer::~Sequencer() {
+  cancel_.request();
+  if (thBoss_.joinable()) thBoss_.join();
+  alive_.reset();  // after the join: the worker reads it when it posts
+  waitForClosers();
+}
+
+void Sequencer::setFileLoaded(bool loaded) {
+  if (isRunning(state_)) return;
+  state_ = loaded ? RunState::Loaded : RunState::NoFile;
+}
+
+bool Sequencer::bttnRunClock_Click(const StepTable& table) { return startRun(table, true); }
+bool Sequencer::bttnRunTimer_Click(const StepTable& table) { return startRun(table, false); }
+
+bool Sequencer::startRun(const StepTable& table, bool byClock) {
+  if (state_ != RunState::Loaded) return false;
+  // The worker of the last run posted its completion and is ending.
+  if (thBoss_.joinable()) thBoss_.join();
+  reapClosers();
+  stepsDone_ = 0;
+  byClock_ = byClock;
+  cancel_.reset();
+  auto copy = std::make_shared<const StepTable>(table);
+  thBoss_ = std::thread(&Sequencer::thBoss_DoWork, this, std::move(copy), byClock, lastCloser_);
+  setState(byClock ? RunState::RunningByClock : RunState::RunningByTimer);
+  return true;
+}
+
+void Sequencer::bttnStop_Click() {
+  if (state_ != RunState::RunningByClock && state_ != RunState::RunningByTimer) return;
+  setState(RunState::Stopping);
+  cancel_.request();
+}
+
+void Sequencer::requestCancel() { cancel_.request(); }
+
+void Sequencer::thBoss_DoWork(std::shared_ptr<const StepTable> table, bool byClock,
+                              std::shared_future<void> previousCloser) {
+  // The last run's closer must not switch off what this run switches on.
+  if (previousCloser.valid()) previousCloser.wait();
+  RunEnd end = RunEnd::Failed;
+  try {
+    end = BossThread(*table, byClock);
+  } catch (...) {
+    // Ends the run like any other end: outputs off, back to Ready.
+  }
+  post([this, end] { thBoss_RunWorkerCompleted(end); });
+}
+
+RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
+  platform::raiseThreadPriority();
+  platform::ClockReading reading = clock_.now();
+  const Ticks start = reading.wholeSeconds();
+  bool heartbeat = false;
+  for (bool firstTick = true;; firstTick = false) {
+    const std::size_t n = table.size();
+    if (!byClock && stepsDone_.load() >= static_cast<std::int64_t>(n)) return RunEnd::ByItself;
+    if (cancel_.requested()) return RunEnd::Stopped;
+
+    if (!firstTick) reading = clock_.now();
+    const int tickSecond = reading.second();
+    const Ticks now = reading.wholeSeconds();
+    Ticks compare = byClock ? now : now - start;
+    if (compare < Ticks::zero()) compare += platform::kDay;  // a timer run past midnight
+
+    for (std::size_t i = 0; i < n; ++i) {
+      if (table._triggers[i] == compare) fireStep(table, i);
+    }
+
+    const std::int64_t done = stepsDone_.load();
+    const Colour beat = heartbeatColour(heartbeat);
+    heartbeat = !heartbeat;
+    post([this, done, beat] { thBoss_ProgressChanged(done, beat); });
+
+    // A tick that overran its second does not sleep.
+    while (clock_.now().second() == tickSecond) {
+      if (clock_.sleepUntilNextSecond(cancel_)) return RunEnd::Stopped;
+    }
+  }
+}
+
+void Sequencer::fireStep(const StepTable& table, std::size_t i) {
+  ++stepsDone_;  // whatever the step does, it counts as fired
+  const std::int32_t bitNr = table._bitNrs[i];
+  if (bitNr < 1 || bitNr > 8) return;  // a step left over from a failed load
+  bindings_.arm(bitNr, table._functs[i], table._timers1[i], table._timers2[i]);
+}
+
+void Sequencer::thBoss_ProgressChanged(std::int64_t stepsDone, Colour heartbeat) {
+  if (observer_.progress) observer_.progress(stepsDone);
+  // "Stopping..." keeps its colours until the completion.
+  if (state_ != RunState::Stopping && observer_.heartbeat) observer_.heartbeat(heartbeat);
+}
+
+void Sequencer::thBoss_RunWorkerCompleted(RunEnd end) {
+  if (thBoss_.joinable()) thBoss_.join();
+  startCloser();
+  lastRunEnd_ = end;
+  setState(RunState::Loaded);
+}
+
+void Sequencer::startCloser() {
+  auto finished = std::make_shared<std::promise<void>>();
+  lastCloser_ = finished->get_future().share();
+  closers_.push_back({std::thread([closer = bindings_.closer, finished] {
+                        try {
+                          if (closer) closer();
+                        } catch (...) {
+                          // Nothing to tell; the next closing report still switches off.
+                        }
+                        finished->set_value();
+                      }),
+                      lastCloser_});
+}
+
+void Sequencer::reapClosers() {
+  for (auto it = closers_.begin(); it != closers_.end();) {
+    if (it->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      it->thread.join();
+      it = closers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Sequencer::waitForClosers() {
+  for (auto& c : closers_) c.thread.join();
+  closers_.clear();
+}
+
+void Sequencer::setState(RunState state) {
+  state_ = state;
+  if (observer_.controlsChanged) observer_.controlsChanged(controlsFor(state));
+}
+
+void Sequencer::post(std::function<void()> fn) {
+  bindings_.post([alive = std::weak_ptr<int>(alive_), fn = std::move(fn)] {
+    if (alive.lock()) fn();
+  });
+}
+
+}  // namespace brevant

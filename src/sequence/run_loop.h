@@ -1,0 +1,114 @@
+#pragma once
+// The sequencer: plays a step table on the outputs, once per second, by the
+// time of day or by the time since the start, on a worker thread of its own.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "sequence/run_state.h"
+#include "sequence/step_table.h"
+
+namespace brevant {
+
+// What a run does to the outputs and how it reaches the UI thread. The
+// window and brevant-run bind arm and closer to Outputs::arm and
+// Outputs::closer.
+struct RunBindings {
+  // The arming sequence of one step; on the worker. Called only for
+  // outputs 1 to 8.
+  std::function<void(int bitNr, int funct, int t1, int t2)> arm;
+  // Every output off; on a thread of its own after each run.
+  std::function<void()> closer;
+  // Runs a function on the UI thread soon, without waiting, in the order
+  // posted.
+  std::function<void(std::function<void()>)> post;
+};
+
+// What the UI side is told; always on the UI thread.
+struct RunObserver {
+  // The run state changed: apply the buttons and the status line.
+  std::function<void(const RunControls&)> controlsChanged;
+  // Progress of a tick: lblSteps becomes stepsDoneText(stepsDone).
+  std::function<void(std::int64_t stepsDone)> progress;
+  // Heartbeat of a tick: the status background only; never while stopping.
+  std::function<void(Colour back)> heartbeat;
+};
+
+// How the last run ended; the window does not care, brevant-run's exit
+// code does.
+enum class RunEnd { None, ByItself, Stopped, Failed };
+
+class Sequencer {
+ public:
+  Sequencer(platform::Clock& clock, RunBindings bindings, RunObserver observer);
+  // Stops a run and waits for its worker and every closer. The worker and
+  // closer may wait for the UI thread: detach the UI call before this runs
+  // on the UI thread. A run cut short here gets no completion and no closer.
+  ~Sequencer();
+  Sequencer(const Sequencer&) = delete;
+  Sequencer& operator=(const Sequencer&) = delete;
+
+  // Everything below on the UI thread.
+
+  // After a load: true when it succeeded. A run starts only from Loaded;
+  // while a run is active this changes nothing.
+  void setFileLoaded(bool loaded);
+
+  // Start a run of a copy of table; false (nothing happens) unless Loaded.
+  bool bttnRunClock_Click(const StepTable& table);
+  bool bttnRunTimer_Click(const StepTable& table);
+  // While running: "Stopping..." and the loop is asked to end.
+  void bttnStop_Click();
+  // The same request without a change of state (the window is closing).
+  void requestCancel();
+
+  RunState state() const { return state_; }
+  std::int64_t stepsDone() const { return stepsDone_.load(); }
+  bool byClock() const { return byClock_; }
+  RunEnd lastRunEnd() const { return lastRunEnd_; }
+
+  // Waits until every closer started so far has finished. Not on the UI
+  // thread while closer still needs it to answer.
+  void waitForClosers();
+
+ private:
+  struct CloserThread {
+    std::thread thread;
+    std::shared_future<void> done;
+  };
+
+  bool startRun(const StepTable& table, bool byClock);
+  void thBoss_DoWork(std::shared_ptr<const StepTable> table, bool byClock,
+                     std::shared_future<void> previousCloser);
+  RunEnd BossThread(const StepTable& table, bool byClock);
+  void fireStep(const StepTable& table, std::size_t i);
+  void thBoss_ProgressChanged(std::int64_t stepsDone, Colour heartbeat);
+  void thBoss_RunWorkerCompleted(RunEnd end);
+  void startCloser();
+  void reapClosers();
+  void setState(RunState state);
+  void post(std::function<void()> fn);
+
+  platform::Clock& clock_;
+  RunBindings bindings_;
+  RunObserver observer_;
+
+  RunState state_ = RunState::NoFile;
+  RunEnd lastRunEnd_ = RunEnd::None;
+  bool byClock_ = false;                  // _byClock
+  std::atomic<std::int64_t> stepsDone_{0};  // _stepsDone; 64 bits so a long run cannot overflow
+  platform::StopSignal cancel_;
+  std::thread thBoss_;
+  std::vector<CloserThread> closers_;
+  std::shared_future<void> lastCloser_;
+  // Posted work checks it, so nothing runs on a destroyed sequencer.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace brevant

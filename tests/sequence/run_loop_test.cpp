@@ -1,0 +1,481 @@
+#include "sequence/run_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <optional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_clock.h"
+
+namespace {
+
+using brevant::Colour;
+using brevant::RunControls;
+using brevant::RunEnd;
+using brevant::RunState;
+using brevant::Sequencer;
+using brevant::StepTable;
+using brevant::platform::StopSignal;
+using brevant::platform::Ticks;
+using testing_support::at;
+using testing_support::TestClock;
+namespace colours = brevant::colours;
+
+// Plays the UI thread: posted work waits here until the test runs it.
+class UiQueue {
+ public:
+  void post(std::function<void()> fn) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(fn));
+    }
+    cv_.notify_all();
+  }
+  // Runs posted work on the calling thread until done() holds; false when
+  // nothing more arrives within the guard time.
+  bool runUntil(const std::function<bool()>& done) {
+    while (!done()) {
+      std::unique_lock lock(mutex_);
+      if (!cv_.wait_for(lock, std::chrono::seconds(20), [this] { return !queue_.empty(); })) return false;
+      auto fn = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      fn();
+    }
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> queue_;
+};
+
+struct Step {
+  Ticks trigger;
+  int bitNr;
+  int funct = brevant::kOn;
+  int t1 = 0;
+  int t2 = 0;
+};
+
+StepTable tableOf(const std::vector<Step>& steps) {
+  StepTable t;
+  t.resize(steps.size());
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    t._triggers[i] = steps[i].trigger;
+    t._bitNrs[i] = steps[i].bitNr;
+    t._functs[i] = steps[i].funct;
+    t._timers1[i] = steps[i].t1;
+    t._timers2[i] = steps[i].t2;
+  }
+  return t;
+}
+
+// One firing: which output, at which virtual second.
+struct Fired {
+  int bitNr;
+  Ticks when;
+  friend bool operator==(const Fired&, const Fired&) = default;
+};
+
+std::string show(const std::vector<Fired>& fired) {
+  std::string s;
+  for (const auto& f : fired) {
+    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(f.when).count();
+    s += "bit" + std::to_string(f.bitNr) + "@" + std::to_string(secs / 86400) + "d" +
+         std::to_string(secs % 86400) + "s ";
+  }
+  return s;
+}
+
+class RunLoopTest : public ::testing::Test {
+ protected:
+  explicit RunLoopTest(Ticks start = at(0, 10, 0, 0)) : clock(start) {}
+
+  void TearDown() override { sequencer.reset(); }
+
+  Sequencer& make() {
+    brevant::RunBindings b;
+    b.arm = [this](int bitNr, int funct, int t1, int t2) {
+      std::lock_guard lock(mutex);
+      fired.push_back({bitNr, std::chrono::floor<std::chrono::seconds>(clock.elapsed())});
+      arms.push_back({bitNr, funct, t1, t2});
+      log.push_back("arm");
+      if (armHook) armHook();
+    };
+    b.closer = [this] {
+      std::lock_guard lock(mutex);
+      closerThread = std::this_thread::get_id();
+      log.push_back("closer");
+    };
+    b.post = [this](std::function<void()> fn) { ui.post(std::move(fn)); };
+    brevant::RunObserver o;
+    o.controlsChanged = [this](const RunControls& c) {
+      std::lock_guard lock(mutex);
+      controls.push_back(c);
+      log.push_back("controls:" + c.status.text);
+    };
+    o.progress = [this](std::int64_t n) {
+      std::lock_guard lock(mutex);
+      progress.push_back(n);
+      log.push_back("progress");
+    };
+    o.heartbeat = [this](Colour c) {
+      std::lock_guard lock(mutex);
+      beats.push_back(c);
+    };
+    sequencer = std::make_unique<Sequencer>(clock, std::move(b), std::move(o));
+    sequencer->setFileLoaded(true);
+    return *sequencer;
+  }
+
+  // Starts a run and plays the UI thread until its completion; the
+  // closer has finished when this returns.
+  void runToEnd(const std::vector<Step>& steps, bool byClock) {
+    Sequencer& s = sequencer ? *sequencer : make();
+    const StepTable table = tableOf(steps);
+    ASSERT_TRUE(byClock ? s.bttnRunClock_Click(table) : s.bttnRunTimer_Click(table));
+    ASSERT_TRUE(ui.runUntil([&] { return s.state() == RunState::Loaded; })) << "the run did not end";
+    s.waitForClosers();
+  }
+
+  std::size_t indexOf(const std::string& entry) const {
+    for (std::size_t i = 0; i < log.size(); ++i)
+      if (log[i] == entry) return i;
+    return log.size();
+  }
+  std::size_t lastIndexOf(const std::string& entry) const {
+    for (std::size_t i = log.size(); i-- > 0;)
+      if (log[i] == entry) return i;
+    return log.size();
+  }
+
+  TestClock clock;
+  UiQueue ui;
+  std::unique_ptr<Sequencer> sequencer;
+  std::function<void()> armHook;  // runs inside arm, on the worker
+
+  std::mutex mutex;
+  std::vector<Fired> fired;
+  std::vector<std::array<int, 4>> arms;
+  std::vector<std::int64_t> progress;
+  std::vector<Colour> beats;
+  std::vector<RunControls> controls;
+  std::vector<std::string> log;
+  std::thread::id closerThread;
+};
+
+// --- When steps fire -------------------------------------------------------
+
+struct FiringCase {
+  const char* name;
+  bool byClock;
+  Ticks start;
+  std::vector<Step> steps;
+  std::optional<Ticks> stopAt;  // by clock, or a timer run that never ends
+  std::vector<Fired> expected;
+  RunEnd end;
+  std::int64_t stepsDone;
+};
+
+void PrintTo(const FiringCase& c, std::ostream* os) { *os << c.name; }
+
+const FiringCase kFiringCases[] = {
+    {"ByClockPastStepFiresNextDay", true, at(0, 12, 0, 5, 300), {{at(0, 12, 0, 0), 1}},
+     at(1, 12, 0, 2), {{1, at(1, 12, 0, 0)}}, RunEnd::Stopped, 1},
+    {"ByClockStepAtStartSecondFiresOnFirstTick", true, at(0, 8, 0, 0, 400), {{at(0, 8, 0, 0), 2}},
+     at(0, 8, 0, 3), {{2, at(0, 8, 0, 0)}}, RunEnd::Stopped, 1},
+    {"ByClockMidnightFiresEveryDay", true, at(0, 23, 59, 58), {{at(0, 0, 0, 0), 3}},
+     at(2, 0, 0, 2), {{3, at(1, 0, 0, 0)}, {3, at(2, 0, 0, 0)}}, RunEnd::Stopped, 2},
+    {"ByTimerZeroFiresOnFirstTickAndTenSecondsLater", false, at(0, 10, 0, 0, 500),
+     {{at(0, 0, 0, 0), 1}, {at(0, 0, 0, 10), 2}}, std::nullopt,
+     {{1, at(0, 10, 0, 0)}, {2, at(0, 10, 0, 10)}}, RunEnd::ByItself, 2},
+    {"ByTimerAcrossMidnight", false, at(0, 23, 59, 50, 200), {{at(0, 0, 0, 20), 4}}, std::nullopt,
+     {{4, at(1, 0, 0, 10)}}, RunEnd::ByItself, 1},
+    {"TwoStepsAtOneTimeFireInTableOrder", false, at(0, 10, 0, 0),
+     {{at(0, 0, 0, 2), 5}, {at(0, 0, 0, 2), 1}}, std::nullopt,
+     {{5, at(0, 10, 0, 2)}, {1, at(0, 10, 0, 2)}}, RunEnd::ByItself, 2},
+    {"FractionOfASecondNeverFires", false, at(0, 10, 0, 0),
+     {{at(0, 0, 0, 1, 500), 1}, {at(0, 0, 0, 2), 2}}, at(0, 10, 1, 0),
+     {{2, at(0, 10, 0, 2)}}, RunEnd::Stopped, 1},
+    {"OutputOutsideOneToEightCountsButIsNotActedOn", false, at(0, 10, 0, 0),
+     {{at(0, 0, 0, 1), 0}, {at(0, 0, 0, 2), 9}, {at(0, 0, 0, 3), 8}, {at(0, 0, 0, 3), -1}},
+     std::nullopt, {{8, at(0, 10, 0, 3)}}, RunEnd::ByItself, 4},
+};
+
+class FiringTest : public RunLoopTest, public ::testing::WithParamInterface<FiringCase> {
+ protected:
+  FiringTest() : RunLoopTest(GetParam().start) {}
+};
+
+TEST_P(FiringTest, FiresAtItsSecond) {
+  const FiringCase& c = GetParam();
+  // A run that should end by itself still ends, and fails, if it does not.
+  clock.stopAt(c.stopAt ? *c.stopAt : c.start + 3 * brevant::platform::kDay);
+  runToEnd(c.steps, c.byClock);
+  EXPECT_EQ(fired, c.expected) << show(fired);
+  EXPECT_EQ(sequencer->lastRunEnd(), c.end);
+  EXPECT_EQ(sequencer->stepsDone(), c.stepsDone);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), c.stepsDone);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunLoop, FiringTest, ::testing::ValuesIn(kFiringCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunLoopTest, ArmsWithTheStepsFunctionAndTimes) {
+  runToEnd({{at(0, 0, 0, 0), 3, brevant::kBlink, 500, 250}, {at(0, 0, 0, 1), 7, brevant::kPulse, 300, 0}},
+           false);
+  const std::vector<std::array<int, 4>> expected{{3, brevant::kBlink, 500, 250}, {7, brevant::kPulse, 300, 0}};
+  EXPECT_EQ(arms, expected);
+}
+
+// --- How a run ends ----------------------------------------------------------
+
+TEST_F(RunLoopTest, ByTimerEndsAtTheTopOfTheTickAfterTheLastFiringThenCloses) {
+  runToEnd({{at(0, 0, 0, 0), 1}, {at(0, 0, 0, 2), 2}}, false);
+  // Ticks at +0, +1, +2; the top of the fourth ends the run.
+  EXPECT_EQ(progress, (std::vector<std::int64_t>{1, 1, 2}));
+  EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(clock.elapsed()), at(0, 10, 0, 3));
+  EXPECT_EQ(sequencer->lastRunEnd(), RunEnd::ByItself);
+
+  // Every report before the completion, and closer after the last firing,
+  // on a thread of its own.
+  const std::size_t completed = indexOf("controls:Ready");
+  ASSERT_LT(completed, log.size());
+  EXPECT_LT(lastIndexOf("progress"), completed);
+  EXPECT_LT(lastIndexOf("arm"), indexOf("closer"));
+  EXPECT_EQ(log.back(), "closer");
+  EXPECT_NE(closerThread, std::this_thread::get_id());
+  EXPECT_NE(closerThread, std::thread::id{});
+}
+
+TEST_F(RunLoopTest, EmptyTableByTimerEndsWithoutAProgressReport) {
+  runToEnd({}, false);
+  EXPECT_TRUE(progress.empty());
+  EXPECT_TRUE(beats.empty());
+  EXPECT_EQ(sequencer->lastRunEnd(), RunEnd::ByItself);
+  EXPECT_EQ(log, (std::vector<std::string>{"controls:Running by Timer", "controls:Ready", "closer"}));
+}
+
+TEST_F(RunLoopTest, EmptyTableByClockTicksAndReportsZeroUntilStopped) {
+  clock.stopAt(at(0, 10, 0, 5));
+  runToEnd({}, true);
+  EXPECT_EQ(progress, (std::vector<std::int64_t>(5, 0)));
+  EXPECT_EQ(beats.size(), 5u);
+  EXPECT_EQ(sequencer->lastRunEnd(), RunEnd::Stopped);
+  EXPECT_EQ(log.back(), "closer");
+}
+
+TEST_F(RunLoopTest, AFailureInsideTheLoopEndsTheRunLikeAnyOther) {
+  armHook = [] { throw std::runtime_error("board gone"); };
+  runToEnd({{at(0, 0, 0, 1), 1}, {at(0, 0, 0, 5), 2}}, false);
+  EXPECT_EQ(sequencer->lastRunEnd(), RunEnd::Failed);
+  EXPECT_EQ(sequencer->state(), RunState::Loaded);
+  EXPECT_EQ(log.back(), "closer");
+}
+
+// --- The clock changes under the run ----------------------------------------
+
+TEST_F(RunLoopTest, ClockSetBackRepeatsSecondsAndSetForwardSkipsThem) {
+  // Steps on every second from 10:00:01 to 10:00:08, one output each.
+  std::vector<Step> steps;
+  for (int s = 1; s <= 8; ++s) steps.push_back({at(0, 10, 0, s), s});
+  bool setBack = false, setForward = false;
+  clock.onSleep([&](TestClock& c, StopSignal&) {
+    const auto now = std::chrono::floor<std::chrono::seconds>(c.elapsed());
+    if (now == at(0, 10, 0, 4) && !setBack) {
+      setBack = true;
+      c.set(at(0, 10, 0, 2, 500));  // 2, 3 and 4 come again
+      return true;
+    }
+    if (now == at(0, 10, 0, 5) && !setForward) {
+      setForward = true;
+      c.set(at(0, 10, 0, 7, 200));  // 6 is passed over
+      return true;
+    }
+    return false;
+  });
+  clock.stopAt(at(0, 10, 0, 10));
+  runToEnd(steps, true);
+  std::vector<int> bits;
+  for (const auto& f : fired) bits.push_back(f.bitNr);
+  EXPECT_EQ(bits, (std::vector<int>{1, 2, 3, 4, 2, 3, 4, 5, 7, 8})) << show(fired);
+}
+
+TEST_F(RunLoopTest, ATickThatOverrunsItsSecondDoesNotSleep) {
+  // The firing at +1 takes 2.2 s: the next tick comes at once, in +3, and
+  // the step at +2 is passed over.
+  armHook = [this] {
+    if (std::chrono::floor<std::chrono::seconds>(clock.elapsed()) == at(0, 10, 0, 1))
+      clock.advance(std::chrono::milliseconds(2200));
+  };
+  clock.stopAt(at(0, 10, 0, 5));
+  runToEnd({{at(0, 0, 0, 1), 1}, {at(0, 0, 0, 2), 2}, {at(0, 0, 0, 3), 3}}, false);
+  EXPECT_EQ(fired, (std::vector<Fired>{{1, at(0, 10, 0, 1)}, {3, at(0, 10, 0, 3)}})) << show(fired);
+  // Ticks +0, +1, +3, +4; sleeps after +0, +3 and +4 (which meets the stop).
+  EXPECT_EQ(progress.size(), 4u);
+  EXPECT_EQ(clock.sleeps(), 3);
+}
+
+// --- Stopping -----------------------------------------------------------------
+
+TEST_F(RunLoopTest, StopDuringTheWaitEndsTheLoopAtOnce) {
+  Sequencer& s = make();
+  clock.blockSleeps();
+  ASSERT_TRUE(s.bttnRunClock_Click(tableOf({{at(0, 11, 0, 0), 1}})));
+  ASSERT_TRUE(clock.waitUntilBlocked());
+  s.bttnStop_Click();
+  EXPECT_EQ(s.state(), RunState::Stopping);
+  ASSERT_TRUE(ui.runUntil([&] { return s.state() == RunState::Loaded; }));
+  s.waitForClosers();
+  EXPECT_FALSE(clock.guardExpired()) << "the stop did not end the sleep";
+  EXPECT_EQ(s.lastRunEnd(), RunEnd::Stopped);
+  const std::vector<std::string> statuses{"Running by Clock", "Stopping...", "Ready"};
+  ASSERT_EQ(controls.size(), statuses.size());
+  for (std::size_t i = 0; i < statuses.size(); ++i) EXPECT_EQ(controls[i].status.text, statuses[i]);
+  EXPECT_EQ(log.back(), "closer");
+}
+
+TEST_F(RunLoopTest, ATickUnderWayFinishesItsFiringsAndReportBeforeStopping) {
+  Sequencer& s = make();
+  // The stop arrives while the first of two steps of one tick fires, and
+  // the tick overruns its second, so the loop meets the stop at its top.
+  armHook = [&] {
+    if (arms.size() == 1) {
+      s.requestCancel();
+      clock.advance(std::chrono::seconds(1));
+    }
+  };
+  ASSERT_TRUE(s.bttnRunTimer_Click(tableOf({{at(0, 0, 0, 1), 1}, {at(0, 0, 0, 1), 2}, {at(0, 0, 0, 9), 3}})));
+  ASSERT_TRUE(ui.runUntil([&] { return s.state() == RunState::Loaded; }));
+  s.waitForClosers();
+  EXPECT_EQ(fired.size(), 2u);
+  EXPECT_EQ(progress, (std::vector<std::int64_t>{0, 2}));
+  EXPECT_EQ(s.lastRunEnd(), RunEnd::Stopped);
+}
+
+TEST_F(RunLoopTest, StoppingKeepsItsColoursAgainstALateHeartbeat) {
+  Sequencer& s = make();
+  // The worker's first report is queued before the UI thread handles STOP.
+  clock.blockSleeps();
+  ASSERT_TRUE(s.bttnRunClock_Click(tableOf({})));
+  ASSERT_TRUE(clock.waitUntilBlocked());
+  s.bttnStop_Click();
+  ASSERT_TRUE(ui.runUntil([&] { return s.state() == RunState::Loaded; }));
+  s.waitForClosers();
+  EXPECT_EQ(progress, (std::vector<std::int64_t>{0}));
+  EXPECT_TRUE(beats.empty());
+}
+
+// --- Heartbeat and state --------------------------------------------------------
+
+TEST_F(RunLoopTest, HeartbeatAlternatesStartingWithLime) {
+  clock.stopAt(at(0, 10, 0, 5));
+  runToEnd({}, true);
+  EXPECT_EQ(beats, (std::vector<Colour>{colours::Lime, colours::LimeGreen, colours::Lime,
+                                        colours::LimeGreen, colours::Lime}));
+}
+
+TEST_F(RunLoopTest, RunsOnlyWhenLoadedAndIdleAndEachRunCountsFromZero) {
+  Sequencer& s = make();
+  s.setFileLoaded(false);
+  EXPECT_FALSE(s.bttnRunTimer_Click(tableOf({{at(0, 0, 0, 0), 1}})));
+  EXPECT_EQ(s.state(), RunState::NoFile);
+  s.setFileLoaded(true);
+
+  clock.blockSleeps();
+  ASSERT_TRUE(s.bttnRunClock_Click(tableOf({{at(0, 10, 0, 0), 1}, {at(0, 10, 0, 0), 2}})));
+  EXPECT_FALSE(s.bttnRunTimer_Click(tableOf({})));  // one run at a time
+  s.setFileLoaded(false);                          // no effect while running
+  EXPECT_EQ(s.state(), RunState::RunningByClock);
+  EXPECT_TRUE(s.byClock());
+  ASSERT_TRUE(clock.waitUntilBlocked());
+  s.bttnStop_Click();
+  ASSERT_TRUE(ui.runUntil([&] { return s.state() == RunState::Loaded; }));
+  s.waitForClosers();
+  EXPECT_EQ(s.stepsDone(), 2);
+
+  clock.blockSleeps(false);
+  clock.set(at(0, 10, 0, 0));
+  ASSERT_TRUE(s.bttnRunTimer_Click(tableOf({{at(0, 0, 0, 0), 3}})));
+  EXPECT_FALSE(s.byClock());
+  ASSERT_TRUE(ui.runUntil([&] { return s.state() == RunState::Loaded; }));
+  s.waitForClosers();
+  EXPECT_EQ(s.stepsDone(), 1);
+  EXPECT_EQ(s.lastRunEnd(), RunEnd::ByItself);
+}
+
+TEST_F(RunLoopTest, ANewRunWaitsForTheLastRunsCloser) {
+  std::mutex gate;
+  std::condition_variable gateOpened, armed;
+  bool open = false;
+  brevant::RunBindings b;
+  b.arm = [&](int bitNr, int, int, int) {
+    std::lock_guard lock(mutex);
+    log.push_back("arm" + std::to_string(bitNr));
+    armed.notify_all();
+  };
+  b.closer = [&] {
+    {
+      std::unique_lock lock(gate);
+      gateOpened.wait(lock, [&] { return open; });
+    }
+    std::lock_guard lock(mutex);
+    log.push_back("closer");
+  };
+  b.post = [this](std::function<void()> fn) { ui.post(std::move(fn)); };
+  sequencer = std::make_unique<Sequencer>(clock, std::move(b), brevant::RunObserver{});
+  Sequencer& s = *sequencer;
+  s.setFileLoaded(true);
+
+  ASSERT_TRUE(s.bttnRunTimer_Click(tableOf({{at(0, 0, 0, 0), 1}})));
+  ASSERT_TRUE(ui.runUntil([&] { return s.state() == RunState::Loaded; }));
+  // The first closer is held; the second run must not arm before it ends.
+  ASSERT_TRUE(s.bttnRunTimer_Click(tableOf({{at(0, 0, 0, 0), 2}})));
+  {
+    std::unique_lock lock(mutex);
+    armed.wait_for(lock, std::chrono::milliseconds(200), [&] { return log.size() >= 2; });
+  }
+  {
+    std::lock_guard lock(gate);
+    open = true;
+  }
+  gateOpened.notify_all();
+  ASSERT_TRUE(ui.runUntil([&] { return s.state() == RunState::Loaded; }));
+  s.waitForClosers();
+  EXPECT_EQ(log, (std::vector<std::string>{"arm1", "closer", "arm2", "closer"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WallClock, SleepEndsAtTheNextSecondOrAtOnceOnAStop) {
+  auto clock = brevant::platform::makeWallClock();
+  StopSignal stop;
+  const int before = clock->now().second();
+  ASSERT_FALSE(clock->sleepUntilNextSecond(stop));
+  const brevant::platform::ClockReading woke = clock->now();
+  EXPECT_NE(woke.second(), before) << "woke before the boundary";
+
+  // Just past a boundary, a stop 20 ms later ends the sleep long before the next.
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop.request();
+  });
+  EXPECT_TRUE(clock->sleepUntilNextSecond(stop));
+  EXPECT_EQ(clock->now().second(), woke.second());
+  stopper.join();
+  EXPECT_TRUE(clock->sleepUntilNextSecond(stop));  // already stopped: no sleep
+}
+
+}  // namespace
