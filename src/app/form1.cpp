@@ -18,6 +18,7 @@
 #include "app/core/settings.h"
 #include "app/core/startup.h"
 #include "app/form1_core.h"
+#include "app/link_label.h"
 #include "app/look.h"
 #include "card/card.h"
 #include "inputs/input_display.h"
@@ -56,10 +57,7 @@ void Form1::init() {
   lblcard->setText(QString("K8055 Address: %1").arg(tamsel::_card.address));
 
   // One link over the whole text, pointing at the text itself.
-  const QString address = linkLabel1->text();
-  linkLabel1->setTextFormat(Qt::RichText);
-  linkLabel1->setText(QString("<a href=\"%1\">%1</a>").arg(address.toHtmlEscaped()));
-  linkLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  linkLabel1->setLink(linkLabel1->text());
 
   openFileDialog1->setDirectory(QDir::currentPath());
   bttnRunClock->setEnabled(false);

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 class QFileDialog;
 class QGroupBox;
@@ -18,6 +19,7 @@ struct Form1Core;
 struct InputDisplay;
 struct Status;
 class ControlBuilder;
+class LinkLabel;
 class ToolTipProvider;
 
 class Form1 : public QWidget {
@@ -29,6 +31,7 @@ class Form1 : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -100,7 +103,7 @@ class Form1 : public QWidget {
   QLabel* lblcard = nullptr;
   QLabel* lblSteps = nullptr;
   QPushButton* bttnHide = nullptr;
-  QLabel* linkLabel1 = nullptr;
+  LinkLabel* linkLabel1 = nullptr;
   QPushButton* bttnExit = nullptr;
 
   QGroupBox* grpBoxDigOuts = nullptr;
@@ -129,6 +132,7 @@ class Form1 : public QWidget {
   QSpinBox* nudInputPollTime = nullptr;
   QPushButton* btnPickLogDir = nullptr;
 
+  std::vector<QWidget*> tabStops_;  // the focus order
   bool closed_ = false;
 };
 

@@ -1,15 +1,19 @@
 // InitializeComponent: every control of the window, where it sits and how
 // it looks, and which handler each event goes to.
 
+#include <QApplication>
 #include <QFileDialog>
-#include "app/group_box.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "app/form1.h"
+#include "app/group_box.h"
+#include "app/link_label.h"
 #include "app/look.h"
 #include "app/press_release_filter.h"
 #include "app/tool_tip_provider.h"
@@ -125,11 +129,10 @@ void Form1::InitializeComponent() {
                         "Number of program steps that have been executed so far");
   bttnHide = make.button(this, "bttnHide", "HIDE", {21, 319, 70, 30}, "Minimize to the system tray");
 
-  linkLabel1 = new QLabel(QStringLiteral(LORIMET_WEB_ADDRESS), this);
+  linkLabel1 = new LinkLabel(QStringLiteral(LORIMET_WEB_ADDRESS), this);
   linkLabel1->setObjectName("linkLabel1");
   linkLabel1->setFont(windowFont(10));
   linkLabel1->setAlignment(kCentred);
-  linkLabel1->setTextFormat(Qt::PlainText);
   toolTip1->SetToolTip(linkLabel1, "Developer's site: K8055 tips, tricks and FREE software.");
   placeSizedToText(linkLabel1, {113, 326, 105, 17}, scale, Anchor::Centre);
 
@@ -174,7 +177,7 @@ void Form1::InitializeComponent() {
   connect(btnPickLogDir, &QPushButton::clicked, this, &Form1::btnPickLogDir_Click);
   connect(bttnHide, &QPushButton::clicked, this, &Form1::bttnHide_Click);
   connect(bttnExit, &QPushButton::clicked, this, &Form1::bttnExit_Click);
-  connect(linkLabel1, &QLabel::linkActivated, this, &Form1::linkLabel1_LinkClicked);
+  connect(linkLabel1, &LinkLabel::linkClicked, this, &Form1::linkLabel1_LinkClicked);
   // A single click with any button brings the window back.
   connect(notifyIcon1, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason) { notifyIcon1_MouseDoubleClick(); });
@@ -257,13 +260,31 @@ void Form1::buildInputsPage(const ControlBuilder& make) {
 
 void Form1::setTabOrder() {
   // HIDE, EXIT, the link, the tabs; then Sequencer (STOP before RUN BY
-  // TIMER) and Inputs. Controls of the page not shown are skipped.
-  QWidget* const order[] = {bttnHide,     bttnExit,     linkLabel1,       tabControl1,
-                            bttnTest[0],  bttnTest[1],  bttnTest[2],      bttnTest[3],
-                            bttnTest[4],  bttnTest[5],  bttnTest[6],      bttnTest[7],
-                            bttnPickFile, bttnRunClock, bttnStop,         bttnRunTimer,
-                            nudInputPollTime, btnPickLogDir, bttnCtr1Res, bttnCtr2Res};
-  for (std::size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
+  // TIMER) and Inputs. The tab bar is the tab control's stop.
+  tabStops_ = {bttnHide,    bttnExit,    linkLabel1,  tabControl1->findChild<QTabBar*>(),
+               bttnTest[0], bttnTest[1], bttnTest[2], bttnTest[3],
+               bttnTest[4], bttnTest[5], bttnTest[6], bttnTest[7],
+               bttnPickFile, bttnRunClock, bttnStop,  bttnRunTimer,
+               nudInputPollTime, btnPickLogDir, bttnCtr1Res, bttnCtr2Res};
+  for (std::size_t i = 0; i + 1 < tabStops_.size(); ++i)
+    QWidget::setTabOrder(tabStops_[i], tabStops_[i + 1]);
+}
+
+// Qt's focus chain gets tangled by widgets inside widgets (the tab
+// control's pages); Tab and Shift+Tab walk the list itself.
+bool Form1::focusNextPrevChild(bool next) {
+  const auto n = static_cast<int>(tabStops_.size());
+  const auto at = std::find(tabStops_.begin(), tabStops_.end(), QApplication::focusWidget());
+  if (at == tabStops_.end()) return QWidget::focusNextPrevChild(next);
+  const int from = static_cast<int>(at - tabStops_.begin());
+  for (int k = 1; k < n; ++k) {
+    QWidget* w = tabStops_[static_cast<std::size_t>(((from + (next ? k : -k)) % n + n) % n)];
+    if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+      w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace brevant

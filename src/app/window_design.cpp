@@ -35,7 +35,8 @@ DesignScale DesignScale::forFont(const QFont& font) {
   const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
   const double letters = m.horizontalAdvance(alphabet) / alphabet.size();
   const double width = std::max(m.averageCharWidth(), letters);
-  return {width / kDesignCharWidth, m.height() / kDesignCharHeight};
+  // Text lands on whole pixels: a line needs the height rounded up.
+  return {width / kDesignCharWidth, std::ceil(m.height()) / kDesignCharHeight};
 }
 
 QRect DesignScale::apply(const QRect& d) const {

@@ -1,0 +1,93 @@
+#pragma once
+// A Form1 on a recorded board, in a working folder of its own whose
+// settings file sends the input log file into that folder too.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "app/form1.h"
+#include "support/recording_transport.h"
+
+namespace window_test {
+
+using testing_support::Bytes;
+
+// Spins the event loop until pred holds or a generous limit passes.
+inline bool waitFor(const std::function<bool()>& pred, int limitMs = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+inline QColor background(const QWidget* w) { return w->palette().color(QPalette::Window); }
+inline QColor foreground(const QWidget* w) { return w->palette().color(QPalette::WindowText); }
+
+// An output report with code 5 and the given output byte, as the board sees it.
+inline Bytes outputsReport(unsigned digOuts) { return {0, 5, digOuts, 0, 0, 0, 0, 16, 16}; }
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    previousDir_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+    writeSettings("1000", QDir::toNativeSeparators(dir_.path()));
+  }
+  void TearDown() override {
+    window_.reset();
+    QDir::setCurrent(previousDir_);
+  }
+
+  void writeSettings(const QString& line1, const QString& line2) {
+    QFile f(dir_.filePath("lorimet.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write((line1 + "\r\n" + line2 + "\r\n").toUtf8());
+  }
+  QString readFile(const QString& name) const {
+    QFile f(dir_.filePath(name));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+
+  // Builds the window as main does; `show` also shows it and waits.
+  brevant::Form1& open(short address = 0, bool show = true) {
+    window_ = std::make_unique<brevant::Form1>(address);
+    if (show) {
+      window_->show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    return *window_;
+  }
+
+  template <class W = QWidget>
+  W* find(const char* name) const {
+    W* w = window_->findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+
+  // Every report the board has received, in order.
+  std::vector<Bytes> reports() const { return card_.device.written(); }
+
+  testing_support::CardFixture card_{0};
+  QTemporaryDir dir_;
+  QString previousDir_;
+  std::unique_ptr<brevant::Form1> window_;
+};
+
+}  // namespace window_test
