@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <deque>
@@ -152,6 +153,20 @@ class RunLoopTest : public ::testing::Test {
       if (log[i] == entry) return i;
     return log.size();
   }
+  // Closer runs on its own thread beside the completion: it comes after the
+  // run's last firing and report, once.
+  void expectOneCloserAfterTheRun() const {
+    EXPECT_EQ(std::count(log.begin(), log.end(), "closer"), 1);
+    const std::size_t closer = indexOf("closer");
+    ASSERT_LT(closer, log.size());
+    const std::size_t lastArm = lastIndexOf("arm"), lastProgress = lastIndexOf("progress");
+    if (lastArm < log.size()) {
+      EXPECT_LT(lastArm, closer);
+    }
+    if (lastProgress < log.size()) {
+      EXPECT_LT(lastProgress, closer);
+    }
+  }
   std::size_t lastIndexOf(const std::string& entry) const {
     for (std::size_t i = log.size(); i-- > 0;)
       if (log[i] == entry) return i;
@@ -252,8 +267,7 @@ TEST_F(RunLoopTest, ByTimerEndsAtTheTopOfTheTickAfterTheLastFiringThenCloses) {
   const std::size_t completed = indexOf("controls:Ready");
   ASSERT_LT(completed, log.size());
   EXPECT_LT(lastIndexOf("progress"), completed);
-  EXPECT_LT(lastIndexOf("arm"), indexOf("closer"));
-  EXPECT_EQ(log.back(), "closer");
+  expectOneCloserAfterTheRun();
   EXPECT_NE(closerThread, std::this_thread::get_id());
   EXPECT_NE(closerThread, std::thread::id{});
 }
@@ -263,7 +277,11 @@ TEST_F(RunLoopTest, EmptyTableByTimerEndsWithoutAProgressReport) {
   EXPECT_TRUE(progress.empty());
   EXPECT_TRUE(beats.empty());
   EXPECT_EQ(sequencer->lastRunEnd(), RunEnd::ByItself);
-  EXPECT_EQ(log, (std::vector<std::string>{"controls:Running by Timer", "controls:Ready", "closer"}));
+  std::vector<std::string> states;
+  for (const auto& e : log)
+    if (e != "closer") states.push_back(e);
+  EXPECT_EQ(states, (std::vector<std::string>{"controls:Running by Timer", "controls:Ready"}));
+  expectOneCloserAfterTheRun();
 }
 
 TEST_F(RunLoopTest, EmptyTableByClockTicksAndReportsZeroUntilStopped) {
@@ -272,7 +290,7 @@ TEST_F(RunLoopTest, EmptyTableByClockTicksAndReportsZeroUntilStopped) {
   EXPECT_EQ(progress, (std::vector<std::int64_t>(5, 0)));
   EXPECT_EQ(beats.size(), 5u);
   EXPECT_EQ(sequencer->lastRunEnd(), RunEnd::Stopped);
-  EXPECT_EQ(log.back(), "closer");
+  expectOneCloserAfterTheRun();
 }
 
 TEST_F(RunLoopTest, AFailureInsideTheLoopEndsTheRunLikeAnyOther) {
@@ -280,7 +298,7 @@ TEST_F(RunLoopTest, AFailureInsideTheLoopEndsTheRunLikeAnyOther) {
   runToEnd({{at(0, 0, 0, 1), 1}, {at(0, 0, 0, 5), 2}}, false);
   EXPECT_EQ(sequencer->lastRunEnd(), RunEnd::Failed);
   EXPECT_EQ(sequencer->state(), RunState::Loaded);
-  EXPECT_EQ(log.back(), "closer");
+  expectOneCloserAfterTheRun();
 }
 
 // --- The clock changes under the run ----------------------------------------
@@ -342,7 +360,7 @@ TEST_F(RunLoopTest, StopDuringTheWaitEndsTheLoopAtOnce) {
   const std::vector<std::string> statuses{"Running by Clock", "Stopping...", "Ready"};
   ASSERT_EQ(controls.size(), statuses.size());
   for (std::size_t i = 0; i < statuses.size(); ++i) EXPECT_EQ(controls[i].status.text, statuses[i]);
-  EXPECT_EQ(log.back(), "closer");
+  expectOneCloserAfterTheRun();
 }
 
 TEST_F(RunLoopTest, ATickUnderWayFinishesItsFiringsAndReportBeforeStopping) {
