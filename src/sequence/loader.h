@@ -3,24 +3,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/colours.h"
 #include "sequence/step_table.h"
+#include "sequence/time_field.h"  // LocaleForms
 
 namespace brevant {
-
-// The parts of the user's locale that the time field depends on.
-struct LocaleForms {
-  std::string am = "AM";
-  std::string pm = "PM";
-  enum class DateOrder { YMD, MDY, DMY };
-  DateOrder dateOrder = DateOrder::MDY;
-  char dateSeparator = '/';
-
-  // From the user's locale at run time.
-  static LocaleForms fromSystem();
-};
 
 struct LoadOutcome {
   Status status;                    // what the status line shows
@@ -33,10 +23,20 @@ struct LoadOutcome {
   struct BadLine {
     int line;
     enum Kind { Time, Parameter } kind;
+    friend bool operator==(const BadLine&, const BadLine&) = default;
   };
   std::vector<BadLine> badLines;
 };
 
+// Reads the file once and parses it into a new table. A failure of any
+// kind leaves the table to the caller untouched; a failed file is never
+// half loaded.
 LoadOutcome loadSequenceFile(const std::string& path, const LocaleForms& locale);
+
+// The same for a file's bytes already in memory.
+LoadOutcome loadSequenceBytes(std::string_view bytes, const LocaleForms& locale);
+
+// "Working...": the status line while a load is under way.
+Status workingStatus();
 
 }  // namespace brevant

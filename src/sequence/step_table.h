@@ -22,6 +22,24 @@ struct StepTable {
 
   std::size_t size() const { return _triggers.size(); }
 
+  void reserve(std::size_t n) {
+    _triggers.reserve(n);
+    _bitNrs.reserve(n);
+    _functs.reserve(n);
+    _timers1.reserve(n);
+    _timers2.reserve(n);
+  }
+
+  // One more step at the end, in file order.
+  void append(Ticks trigger, std::int32_t bitNr, std::int32_t funct, std::int32_t timer1,
+              std::int32_t timer2) {
+    _triggers.push_back(trigger);
+    _bitNrs.push_back(bitNr);
+    _functs.push_back(funct);
+    _timers1.push_back(timer1);
+    _timers2.push_back(timer2);
+  }
+
   // Keeps the entries that fit, zero-fills new ones.
   void resize(std::size_t n) {
     _triggers.resize(n, Ticks{0});

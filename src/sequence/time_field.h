@@ -1,0 +1,51 @@
+#pragma once
+// The time field of a step line: a time of day, perhaps after a date, in
+// the forms people write under their locale.
+
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+
+namespace brevant {
+
+// The parts of the user's locale that the time field depends on.
+struct LocaleForms {
+  std::string am = "AM";
+  std::string pm = "PM";
+  enum class DateOrder { YMD, MDY, DMY };
+  DateOrder dateOrder = DateOrder::MDY;
+  char dateSeparator = '/';
+
+  // From the user's locale at run time.
+  static LocaleForms fromSystem();
+  // From a locale by name ("de_DE", "C"), whatever the machine's locale.
+  static LocaleForms fromLocaleName(const std::string& name);
+};
+
+enum class TimeFieldError {
+  None,
+  Empty,        // nothing but white space
+  HourRange,    // above 23, or above 12 with AM or PM
+  MinuteRange,  // above 59
+  SecondRange,  // above 59
+  NotATime,     // not a date or time of day at all
+};
+
+struct TimeFieldResult {
+  platform::Ticks timeOfDay{0};  // 0 <= timeOfDay < 24 h; a date is dropped
+  TimeFieldError error = TimeFieldError::None;
+  bool ok() const { return error == TimeFieldError::None; }
+};
+
+// Accepts, with white space around:
+//   H:MM, HH:MM, H:MM:SS, H:MM:SS.f (up to 7 digits, 100 ns units),
+//   any of them, or a bare hour, with the locale's AM or PM before or after,
+//   any of these after a date (ISO 2007-12-24, or the locale's short date
+//   with its order and separator) and white space, or a date alone (0:00).
+TimeFieldResult parseTimeField(std::string_view field, const LocaleForms& locale);
+
+// HH:MM:SS, and .fffffff when there is a fraction of a second.
+std::string formatTimeOfDay(platform::Ticks t);
+
+}  // namespace brevant
