@@ -24,6 +24,7 @@
 #include "inputs/input_display.h"
 #include "outputs/indicators.h"
 #include "platform/colours.h"
+#include "sequence/run_state.h"
 
 // Resources of a static library are registered by hand, from the global
 // namespace.
@@ -31,15 +32,32 @@ static void initWindowResources() { Q_INIT_RESOURCE(lorimet); }
 
 namespace brevant {
 
-Form1::Form1(short card, QWidget* parent)
-    : QWidget(parent), _cardAddr(card), core_(std::make_unique<Form1Core>()) {
+Form1::Form1(short card, QWidget* parent) : Form1(card, platform::makeWallClock(), parent) {}
+
+Form1::Form1(short card, std::unique_ptr<platform::Clock> clock, QWidget* parent)
+    : QWidget(parent), _cardAddr(card), core_(std::make_unique<Form1Core>(std::move(clock))) {
   initWindowResources();
-  // Workers reach the window through this; the event loop runs what they post.
-  core_->ui.attach([this](std::function<void()> fn) {
+  const auto post = [this](std::function<void()> fn) {
     QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
-  });
+  };
+  // Workers reach the window through this; the event loop runs what they post.
+  core_->ui.attach(post);
   InitializeComponent();
   init();
+
+  RunBindings bindings;
+  bindings.arm = [outputs = core_->outputs.get()](int bitNr, int funct, int t1, int t2) {
+    outputs->arm(bitNr, funct, t1, t2);
+  };
+  bindings.closer = [outputs = core_->outputs.get()] { outputs->closer(); };
+  bindings.post = post;
+  RunObserver observer;
+  observer.controlsChanged = [this](const RunControls& c) { applyRunControls(c); };
+  observer.progress = [this](std::int64_t done) {
+    lblSteps->setText(QString::fromStdString(stepsDoneText(done)));
+  };
+  observer.heartbeat = [this](Colour back) { setBackground(lblStatus, toQColor(back)); };
+  core_->thBoss = std::make_unique<Sequencer>(*core_->clock, std::move(bindings), std::move(observer));
   // The session ending quits the program without a close event.
   connect(qApp, &QCoreApplication::aboutToQuit, this, &Form1::Form1_FormClosing);
 }
@@ -53,7 +71,7 @@ void Form1::init() {
   core_->outputs =
       std::make_unique<Outputs>(*core_->timers, core_->ui, [this](int bit) { Lights(bit); });
   core_->tests = std::make_unique<TestQueue>(*core_->outputs);
-  lblSteps->setText(QString("Steps Done: %1").arg(0));
+  lblSteps->setText(QString::fromStdString(stepsDoneText(0)));
   lblcard->setText(QString("K8055 Address: %1").arg(tamsel::_card.address));
 
   // One link over the whole text, pointing at the text itself.

@@ -15,7 +15,11 @@ class QTabWidget;
 
 namespace brevant {
 
+namespace platform {
+class Clock;
+}
 struct Form1Core;
+struct RunControls;
 struct InputDisplay;
 struct Status;
 class ControlBuilder;
@@ -26,6 +30,8 @@ class Form1 : public QWidget {
   Q_OBJECT
  public:
   explicit Form1(short card, QWidget* parent = nullptr);
+  // With the clock the run reads (tests: a clock they move themselves).
+  Form1(short card, std::unique_ptr<platform::Clock> clock, QWidget* parent = nullptr);
   ~Form1() override;
 
  protected:
@@ -70,6 +76,10 @@ class Form1 : public QWidget {
   void bttnTest8_MouseUp() { bttnTest_MouseUp(8); }
   void bttnTest_MouseDown(int output);
   void bttnTest_MouseUp(int output);
+  // The run's side of the page: buttons, status line, step count.
+  void applyRunControls(const RunControls& controls);
+  void Dsabs();
+  void Enabs();
 
   // Inputs page
   void bttnCtr1Res_Click();

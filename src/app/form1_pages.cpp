@@ -1,20 +1,63 @@
 // The handlers of the two pages: they hand each event to the part of the
 // program that owns it and show what comes back.
 
+#include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
 
 #include "app/form1.h"
 #include "app/form1_core.h"
+#include "platform/colours.h"
+#include "sequence/loader.h"
+#include "sequence/run_state.h"
 
 namespace brevant {
 
 // ---- Sequencer page
 
-void Form1::bttnPickFile_Click() {}
-void Form1::bttnRunClock_Click() {}
-void Form1::bttnRunTimer_Click() {}
-void Form1::bttnStop_Click() {}
+void Form1::bttnPickFile_Click() {
+  if (openFileDialog1->exec() != QDialog::Accepted || openFileDialog1->selectedFiles().isEmpty())
+    return;
+  const QString path = openFileDialog1->selectedFiles().first();
+  // The load blocks the UI thread; let "Working..." show meanwhile.
+  setStatus({"Working...", colours::Yellow, colours::Black});
+  lblStatus->repaint();
+  LoadOutcome outcome =
+      loadSequenceFile(QFile::encodeName(path).toStdString(), LocaleForms::fromSystem());
+  if (outcome.resetStepsDone) lblSteps->setText(QString::fromStdString(stepsDoneText(0)));
+  setStatus(outcome.status);
+  if (outcome.table) core_->steps = std::move(*outcome.table);
+  if (outcome.runEnabled) {
+    core_->thBoss->setFileLoaded(*outcome.runEnabled);
+    bttnRunClock->setEnabled(*outcome.runEnabled);
+    bttnRunTimer->setEnabled(*outcome.runEnabled);
+  }
+}
+
+void Form1::bttnRunClock_Click() { core_->thBoss->bttnRunClock_Click(core_->steps); }
+void Form1::bttnRunTimer_Click() { core_->thBoss->bttnRunTimer_Click(core_->steps); }
+void Form1::bttnStop_Click() { core_->thBoss->bttnStop_Click(); }
+
+void Form1::applyRunControls(const RunControls& c) {
+  bttnPickFile->setEnabled(c.pickFile);
+  bttnRunClock->setEnabled(c.runButtons);
+  bttnRunTimer->setEnabled(c.runButtons);
+  bttnStop->setEnabled(c.stop);
+  if (c.testButtons)
+    Enabs();
+  else
+    Dsabs();
+  setStatus(c.status);
+}
+
+void Form1::Dsabs() {
+  for (QPushButton* b : bttnTest) b->setEnabled(false);
+}
+
+void Form1::Enabs() {
+  for (QPushButton* b : bttnTest) b->setEnabled(true);
+}
 
 void Form1::bttnTest_MouseDown(int output) { core_->tests->post(output); }
 void Form1::bttnTest_MouseUp(int output) { core_->tests->post(-output); }
