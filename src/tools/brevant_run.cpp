@@ -1,0 +1,287 @@
+// brevant-run: plays a sequence file on the board without a window.
+//
+//   brevant-run --by-clock FILE   steps at their time of day, until stopped
+//   brevant-run --by-timer FILE   steps at their time since the start; ends
+//                                 once every step has fired
+//
+// SIGINT and SIGTERM act as STOP. Every status text and every new step
+// count goes to stdout, one per line, as it happens.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/core/startup.h"
+#include "card/card.h"
+#include "outputs/outputs.h"
+#include "platform/clock.h"
+#include "platform/timer.h"
+#include "platform/ui_call.h"
+#include "sequence/loader.h"
+#include "sequence/run_loop.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#include <signal.h>
+
+#include <csignal>
+#endif
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitLoadFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitNoCard = 3;
+constexpr int kExitOtherInstance = 4;
+
+const char* const kUsage =
+    "usage: brevant-run --by-clock FILE\n"
+    "       brevant-run --by-timer FILE\n"
+    "Plays a sequence file on the first K8055 board found: by clock, each step\n"
+    "at its time of day until stopped; by timer, each step at its time since the\n"
+    "start, ending once every step has fired. SIGINT or SIGTERM stops the run.\n";
+
+// The main thread's event loop: what the window's UI thread is to the
+// sequencer. Work runs in the order posted.
+class EventQueue {
+ public:
+  void post(std::function<void()> fn) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(fn));
+    }
+    ready_.notify_one();
+  }
+  void runUntil(const std::function<bool()>& done) {
+    while (!done()) {
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [this] { return !queue_.empty(); });
+      auto fn = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      fn();
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> queue_;
+};
+
+// Turns SIGINT and SIGTERM (Ctrl+C and Ctrl+Break, or closing the console,
+// on Windows) into calls of a handler on a thread of its own. A signal that
+// comes before the handler is set waits for it.
+class StopSignals {
+ public:
+  using Handler = std::function<void(int signal)>;
+
+  StopSignals() {
+#ifdef _WIN32
+    instance_ = this;
+    SetConsoleCtrlHandler(&StopSignals::consoleEvent, TRUE);
+#else
+    // Blocked here, before any other thread exists, so every thread
+    // inherits the mask and only the watcher takes them.
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGINT);
+    sigaddset(&set_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+    // A shell starts background commands with SIGINT ignored, and an ignored
+    // signal never reaches sigwait; here it is always STOP.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    watcher_ = std::thread([this] { watch(); });
+#endif
+  }
+  ~StopSignals() {
+#ifdef _WIN32
+    SetConsoleCtrlHandler(&StopSignals::consoleEvent, FALSE);
+    instance_ = nullptr;
+#else
+    {
+      std::lock_guard lock(mutex_);
+      quitting_ = true;
+    }
+    pthread_kill(watcher_.native_handle(), SIGTERM);
+    watcher_.join();
+#endif
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  void setHandler(Handler handler) {
+    std::lock_guard lock(mutex_);
+    handler_ = std::move(handler);
+    if (pending_ && handler_) {
+      handler_(*pending_);
+      pending_.reset();
+    }
+  }
+
+ private:
+  void deliver(int signal) {
+    std::lock_guard lock(mutex_);
+    if (quitting_) return;
+    if (handler_) {
+      handler_(signal);
+    } else {
+      pending_ = signal;
+    }
+  }
+
+#ifdef _WIN32
+  static BOOL WINAPI consoleEvent(DWORD type) {
+    if (instance_ == nullptr) return FALSE;
+    instance_->deliver(type == CTRL_C_EVENT ? 2 : 15);
+    return TRUE;
+  }
+  static inline StopSignals* instance_ = nullptr;
+#else
+  void watch() {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&set_, &signal) != 0) continue;
+      {
+        std::lock_guard lock(mutex_);
+        if (quitting_) return;
+      }
+      deliver(signal);
+    }
+  }
+  sigset_t set_{};
+  std::thread watcher_;
+#endif
+
+  std::mutex mutex_;
+  Handler handler_;
+  std::optional<int> pending_;
+  bool quitting_ = false;
+};
+
+// stdout, one line per change, flushed at once for whoever reads the pipe.
+class Printer {
+ public:
+  void status(const std::string& text) {
+    if (text == lastStatus_) return;
+    lastStatus_ = text;
+    std::cout << text << std::endl;
+  }
+  void steps(std::int64_t n) {
+    if (n == lastSteps_) return;
+    lastSteps_ = n;
+    std::cout << brevant::stepsDoneText(n) << std::endl;
+  }
+
+ private:
+  std::string lastStatus_;
+  std::optional<std::int64_t> lastSteps_;
+};
+
+struct Arguments {
+  bool byClock = false;
+  std::string file;
+};
+
+std::optional<Arguments> parseArguments(int argc, char** argv) {
+  if (argc != 3) return std::nullopt;
+  const std::string mode = argv[1];
+  if (mode != "--by-clock" && mode != "--by-timer") return std::nullopt;
+  return Arguments{mode == "--by-clock", argv[2]};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << kUsage;
+    return kExitOk;
+  }
+  const std::optional<Arguments> args = parseArguments(argc, argv);
+  if (!args) {
+    std::cerr << kUsage;
+    return kExitUsage;
+  }
+
+  StopSignals signals;
+
+  const brevant::StartResult start = brevant::startUp();
+  if (start.outcome == brevant::StartOutcome::OtherInstance) {
+    std::cerr << brevant::kOtherInstanceText << std::endl;
+    return kExitOtherInstance;
+  }
+  if (start.outcome == brevant::StartOutcome::NoCard) {
+    std::cerr << brevant::kNoCardText << std::endl;
+    if (!start.openFailure.empty()) std::cerr << start.openFailure << std::endl;
+    return kExitNoCard;
+  }
+  brevant::initCard(start.address);
+
+  auto timers = brevant::platform::makeAsioTimerFactory();
+  // Never attached: there are no indicators, so switching never waits for one.
+  brevant::platform::UiCall noIndicators;
+  brevant::Outputs outputs(*timers, noIndicators, [](int) {});
+
+  // The input polling and the input log file start here, once they exist
+  // for this front end, and stop before the closing report below.
+
+  Printer printer;
+  const brevant::LoadOutcome load =
+      brevant::loadSequenceFile(args->file, brevant::LocaleForms::fromSystem());
+  if (!load.table) {
+    std::cerr << load.status.text << std::endl;
+    tamsel::closeCard();
+    return kExitLoadFailed;
+  }
+  printer.steps(0);
+  printer.status(load.status.text);
+
+  EventQueue events;
+  auto clock = brevant::platform::makeWallClock();
+  brevant::RunBindings bindings;
+  bindings.arm = [&outputs](int bitNr, int funct, int t1, int t2) { outputs.arm(bitNr, funct, t1, t2); };
+  bindings.closer = [&outputs] { outputs.closer(); };
+  bindings.post = [&events](std::function<void()> fn) { events.post(std::move(fn)); };
+  brevant::RunObserver observer;
+  observer.controlsChanged = [&printer](const brevant::RunControls& c) { printer.status(c.status.text); };
+  observer.progress = [&printer](std::int64_t n) { printer.steps(n); };
+  brevant::Sequencer sequencer(*clock, std::move(bindings), std::move(observer));
+  sequencer.setFileLoaded(true);
+
+  int stoppedBy = 0;
+  signals.setHandler([&](int signal) {
+    events.post([&, signal] {
+      if (stoppedBy == 0) stoppedBy = signal;
+      sequencer.bttnStop_Click();
+    });
+  });
+
+  if (args->byClock) {
+    sequencer.bttnRunClock_Click(*load.table);
+  } else {
+    sequencer.bttnRunTimer_Click(*load.table);
+  }
+  events.runUntil([&] { return sequencer.state() == brevant::RunState::Loaded; });
+  signals.setHandler(nullptr);  // nothing is left to stop
+  sequencer.waitForClosers();
+  tamsel::closeCard();
+
+  switch (sequencer.lastRunEnd()) {
+    case brevant::RunEnd::Failed:
+      return kExitLoadFailed;
+    case brevant::RunEnd::Stopped:
+      // Stopping is how a run by clock ends; a run by timer cut short says so.
+      return args->byClock ? kExitOk : 128 + stoppedBy;
+    default:
+      return kExitOk;
+  }
+}
