@@ -100,10 +100,21 @@ std::optional<Action> matchPulse(std::string_view text) {
 }  // namespace
 
 std::optional<Action> matchAction(std::string_view text) {
-  if (auto a = matchSteady(text, "ON", kOn)) return a;
-  if (auto a = matchSteady(text, "OFF", kOff)) return a;
-  if (auto a = matchBlink(text)) return a;
-  return matchPulse(text);
+  // The first letter tells the patterns apart, save ON and OFF.
+  switch (text.empty() ? '\0' : text.front()) {
+    case 'O':
+    case 'o':
+      if (auto a = matchSteady(text, "ON", kOn)) return a;
+      return matchSteady(text, "OFF", kOff);
+    case 'B':
+    case 'b':
+      return matchBlink(text);
+    case 'P':
+    case 'p':
+      return matchPulse(text);
+    default:
+      return std::nullopt;
+  }
 }
 
 std::string_view actionText(std::string_view afterFirstComma) {

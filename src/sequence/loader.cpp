@@ -1,5 +1,10 @@
 #include "sequence/loader.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "sequence/action.h"
 #include "sequence/file_bytes.h"
 #include "sequence/text_decoding.h"
@@ -22,8 +27,9 @@ LoadOutcome unreadable(const char* text) {
   return outcome;
 }
 
-// Calls onLine(number, line) for every line, empty ones included; CR, LF
-// and CR LF end a line, and the last line needs no end.
+// Calls onLine(number, line, comma) for every line, empty ones included,
+// with the offset of the line's first comma or npos; CR, LF and CR LF end a
+// line, and the last line needs no end. One pass over the bytes.
 template <typename OnLine>
 void forEachLine(std::string_view text, OnLine onLine) {
   const char* p = text.data();
@@ -31,11 +37,43 @@ void forEachLine(std::string_view text, OnLine onLine) {
   int number = 0;
   while (p != end) {
     const char* q = p;
-    while (q != end && *q != '\n' && *q != '\r') ++q;
-    onLine(++number, std::string_view(p, static_cast<std::size_t>(q - p)));
+    const char* comma = nullptr;
+    for (; q != end; ++q) {
+      const char c = *q;
+      if (c > ',') continue;  // nearly every byte: digits, letters, ':'
+      if (c == '\n' || c == '\r') break;
+      if (c == ',' && !comma) comma = q;
+    }
+    const std::size_t at = comma ? static_cast<std::size_t>(comma - p) : std::string_view::npos;
+    onLine(++number, std::string_view(p, static_cast<std::size_t>(q - p)), at);
     if (q != end && *q == '\r' && q + 1 != end && q[1] == '\n') ++q;
     p = q == end ? end : q + 1;
   }
+}
+
+// How often c occurs, eight bytes at a time.
+std::size_t countByte(std::string_view text, char c) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(c);
+  std::size_t n = 0, i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    const std::uint64_t x = word ^ pattern;  // a zero byte where c was
+    const std::uint64_t nonZero = (((x & kLow7) + kLow7) | x) & ~kLow7;
+    n += 8 - static_cast<std::size_t>(std::popcount(nonZero));
+  }
+  for (; i < text.size(); ++i) n += text[i] == c;
+  return n;
+}
+
+// About as many steps as the text has lines, so that five arrays need not
+// regrow; but no more than step lines of eight bytes fit ("0:00,ON1"), so
+// a file of empty lines costs no memory. Only a hint: the arrays can grow.
+std::size_t expectedSteps(std::string_view text) {
+  const std::size_t lf = countByte(text, '\n');
+  const std::size_t lines = (lf != 0 ? lf : countByte(text, '\r')) + 1;
+  return std::min(lines, text.size() / 8 + 1);
 }
 
 }  // namespace
@@ -68,6 +106,7 @@ LoadOutcome loadSequenceBytes(std::string_view bytes, const LocaleForms& locale)
   LoadOutcome outcome;
   outcome.resetStepsDone = true;
   StepTable table;
+  table.reserve(expectedSteps(text));
   bool failed = false;
   // Every time field is checked before any action, so a time error
   // anywhere outranks a parameter error on an earlier line.
@@ -80,9 +119,8 @@ LoadOutcome loadSequenceBytes(std::string_view bytes, const LocaleForms& locale)
     failed = true;
   };
 
-  forEachLine(text, [&](int number, std::string_view line) {
+  forEachLine(text, [&](int number, std::string_view line, std::size_t comma) {
     if (line.empty()) return;
-    const std::size_t comma = line.find(',');
     TimeFieldResult time;
     if (comma != std::string_view::npos) time = parseTimeField(line.substr(0, comma), locale);
     if (comma == std::string_view::npos || !time.ok()) {

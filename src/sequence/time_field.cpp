@@ -23,6 +23,7 @@ class Cursor {
   explicit Cursor(std::string_view s) : s_(s) {}
 
   bool atEnd() const { return i_ == s_.size(); }
+  bool atDigit() const { return !atEnd() && isDigit(s_[i_]); }
   std::size_t pos() const { return i_; }
   void reset(std::size_t pos) { i_ = pos; }
 
@@ -148,8 +149,11 @@ TimeFieldResult fail(TimeFieldError e) { return {Ticks{0}, e}; }
 
 // The time of day from here to the end of the field.
 TimeFieldResult scanTime(Cursor& c, const LocaleForms& locale) {
-  Designator designator = takeDesignator(c, locale);
-  if (designator != Designator::None) c.skipWhiteSpace();
+  Designator designator = Designator::None;
+  if (!c.atDigit()) {
+    designator = takeDesignator(c, locale);
+    if (designator != Designator::None) c.skipWhiteSpace();
+  }
 
   const auto hour = c.number(1, 2);
   if (!hour) return fail(TimeFieldError::NotATime);
@@ -171,7 +175,7 @@ TimeFieldResult scanTime(Cursor& c, const LocaleForms& locale) {
     }
   }
   c.skipWhiteSpace();
-  if (designator == Designator::None) {
+  if (designator == Designator::None && !c.atEnd()) {
     designator = takeDesignator(c, locale);
     c.skipWhiteSpace();
   }

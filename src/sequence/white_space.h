@@ -8,12 +8,11 @@
 
 namespace brevant::white_space {
 
-// Bytes of the white-space character that starts at s[i], 0 if none.
-inline std::size_t startingAt(std::string_view s, std::size_t i) {
+// Past the ASCII: the Unicode spaces and separators.
+inline std::size_t unicodeStartingAt(std::string_view s, std::size_t i) {
   const std::size_t left = s.size() - i;
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
   const unsigned char c = b(0);
-  if (c == ' ' || (c >= 9 && c <= 13)) return 1;
   if (c < 0xC2) return 0;
   if (c == 0xC2) return left >= 2 && (b(1) == 0x85 || b(1) == 0xA0) ? 2 : 0;
   if (left < 3) return 0;
@@ -24,6 +23,13 @@ inline std::size_t startingAt(std::string_view s, std::size_t i) {
   if (b(1) != 0x80) return 0;
   const unsigned char t = b(2);  // U+2000..200A, U+2028, U+2029, U+202F
   return (t >= 0x80 && t <= 0x8A) || t == 0xA8 || t == 0xA9 || t == 0xAF ? 3 : 0;
+}
+
+// Bytes of the white-space character that starts at s[i], 0 if none.
+inline std::size_t startingAt(std::string_view s, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c == ' ' || (c >= 9 && c <= 13)) return 1;
+  return c < 0x80 ? 0 : unicodeStartingAt(s, i);
 }
 
 // Bytes of the white-space character that ends just before s[end], 0 if none.
