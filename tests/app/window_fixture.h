@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPalette>
@@ -17,6 +20,7 @@
 #include <memory>
 
 #include "app/form1.h"
+#include "platform/clock.h"
 #include "support/recording_transport.h"
 
 namespace window_test {
@@ -65,8 +69,10 @@ class WindowTest : public ::testing::Test {
   }
 
   // Builds the window as main does; `show` also shows it and waits.
-  brevant::Form1& open(short address = 0, bool show = true) {
-    window_ = std::make_unique<brevant::Form1>(address);
+  brevant::Form1& open(short address = 0, bool show = true,
+                       std::unique_ptr<brevant::platform::Clock> clock = nullptr) {
+    window_ = clock ? std::make_unique<brevant::Form1>(address, std::move(clock))
+                    : std::make_unique<brevant::Form1>(address);
     if (show) {
       window_->show();
       EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -83,6 +89,48 @@ class WindowTest : public ::testing::Test {
 
   // Every report the board has received, in order.
   std::vector<Bytes> reports() const { return card_.device.written(); }
+  std::size_t reportCount() const { return card_.device.written().size(); }
+  bool waitForReports(std::size_t n) {
+    return waitFor([&] { return reportCount() >= n; });
+  }
+
+  // Answers the next modal dialog the window opens: `answer` gets the
+  // dialog and accepts or rejects it.
+  static void whenDialogOpens(std::function<void(QFileDialog*)> answer) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->isVisible()) return;
+      poll->stop();
+      poll->deleteLater();
+      answer(dialog);
+    });
+    poll->start();
+  }
+
+  // Types the path into a file dialog and presses Return, as a person would.
+  static void typeIntoDialog(QFileDialog* dialog, const QString& path) {
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(path);
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+
+  // Chooses the file in openFileDialog1.
+  void loadThroughDialog(const QString& path) {
+    whenDialogOpens([path](QFileDialog* dialog) { typeIntoDialog(dialog, path); });
+    QTest::mouseClick(find("bttnPickFile"), Qt::LeftButton);
+  }
+
+  QString writeSequence(const QString& name, const QByteArray& text) {
+    QFile f(dir_.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return f.fileName();
+  }
+
+  QString status() const { return find<QLabel>("lblStatus")->text(); }
 
   testing_support::CardFixture card_{0};
   QTemporaryDir dir_;

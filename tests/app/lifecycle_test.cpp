@@ -1,0 +1,184 @@
+// Minimising, the tray icon, the link, and closing however it falls: the
+// closing report is the board's last, the settings are saved, and the
+// window goes away without waiting for anything.
+
+#include <unistd.h>
+
+#include <QDesktopServices>
+#include <QSpinBox>
+#include <QSystemTrayIcon>
+
+#include "app/link_label.h"
+#include "support/test_clock.h"
+#include "tick_gate.h"
+#include "window_fixture.h"
+
+namespace window_test {
+namespace {
+
+class LifecycleTest : public WindowTest {
+ protected:
+  QSystemTrayIcon* icon() const { return window_->findChild<QSystemTrayIcon*>("notifyIcon1"); }
+  Bytes lastReport() const { return reports().back(); }
+  // Nothing reaches the board for a while.
+  void expectSilence(std::size_t count) {
+    QTest::qWait(300);
+    EXPECT_EQ(reportCount(), count);
+  }
+};
+
+// The offscreen platform, like many Linux desktops, has no notification area.
+TEST_F(LifecycleTest, WithoutANotificationAreaMinimisingKeepsTheWindowInTheTaskBar) {
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  open();
+  QTest::mouseClick(find("bttnHide"), Qt::LeftButton);
+  QTest::qWait(50);
+  EXPECT_TRUE(window_->isMinimized());
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_FALSE(icon()->isVisible());
+}
+
+TEST_F(LifecycleTest, AClickOnTheIconWithAnyButtonBringsTheWindowBack) {
+  open();
+  for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context,
+                      QSystemTrayIcon::MiddleClick}) {
+    window_->hide();
+    icon()->show();
+    emit icon()->activated(reason);
+    EXPECT_TRUE(window_->isVisible()) << reason;
+    EXPECT_FALSE(window_->isMinimized()) << reason;
+    EXPECT_FALSE(icon()->isVisible()) << reason;
+  }
+}
+
+class UrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened << url; }
+};
+
+TEST_F(LifecycleTest, TheLinkOpensOnlyWebAddresses) {
+  open();
+  UrlRecorder recorder;
+  for (const char* scheme : {"http", "https", "file", "ftp", "mailto", "javascript"})
+    QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+  auto* link = find<brevant::LinkLabel>("linkLabel1");
+  const struct {
+    const char* target;
+    bool opens;
+  } cases[] = {{"https://www.lorimet.org", true}, {"http://example.org/k8055", true},
+               {"file:///etc/passwd", false},     {"/usr/bin/xterm", false},
+               {"ftp://example.org/", false},     {"javascript:alert(1)", false},
+               {"www.lorimet.org", false},        {"https://", false}};
+  for (const auto& c : cases) {
+    recorder.opened.clear();
+    emit link->linkClicked(c.target);
+    EXPECT_EQ(recorder.opened.size(), c.opens ? 1 : 0) << c.target;
+  }
+
+  // A click on the label opens its own text, the developer's address.
+  recorder.opened.clear();
+  EXPECT_EQ(link->link(), QString(LORIMET_WEB_ADDRESS));
+  QTest::mouseClick(link, Qt::LeftButton);
+  const QUrl address(LORIMET_WEB_ADDRESS);
+  const bool web = address.scheme() == "http" || address.scheme() == "https";
+  EXPECT_EQ(recorder.opened, web ? QList<QUrl>{address} : QList<QUrl>{});
+  for (const char* scheme : {"http", "https", "file", "ftp", "mailto", "javascript"})
+    QDesktopServices::unsetUrlHandler(scheme);
+}
+
+TEST_F(LifecycleTest, ExitSwitchesEverythingOffAndSavesTheSettings) {
+  open();
+  find<QSpinBox>("nudInputPollTime")->setValue(500);
+  tamsel::_card.digOuts = 0x81;  // as a test button or a run would leave them
+  QTest::mouseClick(find("bttnExit"), Qt::LeftButton);
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(lastReport(), outputsReport(0));
+  EXPECT_EQ(readFile("lorimet.ini"), "500\r\n" + QDir::toNativeSeparators(dir_.path()) + "\r\n");
+}
+
+TEST_F(LifecycleTest, TheCloseBoxClosesTheSameWay) {
+  open();
+  tamsel::_card.digOuts = 0x10;
+  window_->close();
+  EXPECT_EQ(lastReport(), outputsReport(0));
+  EXPECT_EQ(readFile("lorimet.ini"), "1000\r\n" + QDir::toNativeSeparators(dir_.path()) + "\r\n");
+  // The window's end: every thread joined, at once.
+  window_.reset();
+}
+
+TEST_F(LifecycleTest, AFolderChosenInTheDialogIsSavedAtClosing) {
+  open();
+  QDir(dir_.path()).mkdir("logs");
+  const QString logs = QDir::toNativeSeparators(dir_.filePath("logs"));
+  whenDialogOpens([logs](QFileDialog* d) { typeIntoDialog(d, logs); });
+  QTest::mouseClick(find("btnPickLogDir"), Qt::LeftButton);
+  // The next write goes there.
+  QTest::mouseClick(find("bttnCtr1Res"), Qt::LeftButton);
+  EXPECT_TRUE(QFile::exists(dir_.filePath("logs/CARD0-INS.txt")));
+  window_->close();
+  EXPECT_EQ(readFile("lorimet.ini"), "1000\r\n" + logs + "\r\n");
+}
+
+TEST_F(LifecycleTest, AReadOnlyFolderClosesQuietlyWithoutSettings) {
+  open();
+  QFile::remove(dir_.filePath("lorimet.ini"));
+  QFile(dir_.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  window_->close();
+  QFile(dir_.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ExeOwner);
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(lastReport(), outputsReport(0));
+  if (::geteuid() != 0) {  // root writes anyway
+    EXPECT_FALSE(QFile::exists(dir_.filePath("lorimet.ini")));
+  }
+}
+
+// Closing while something else waits for the UI thread: a blinking output,
+// a test press, a poll tick. The closing report stays the last one, and the
+// window goes away without hanging.
+TEST_F(LifecycleTest, ClosingDuringARunLeavesTheClosingReportLast) {
+  writeSettings("100", QDir::toNativeSeparators(dir_.path()));  // polls while we close
+  auto clock = std::make_unique<testing_support::TestClock>(testing_support::at(0, 9, 0, 0));
+  TickGate gate(*clock);
+  open(0, true, std::move(clock));
+  // Blinks at 100/100 and pulses, by clock: never ends by itself.
+  loadThroughDialog(writeSequence("blink.txt", "9:00:00,BL1,100,100\r\n9:00:00,PU2,100\r\n"
+                                                "9:00:01,BL3,100,100\r\n"));
+  ASSERT_TRUE(waitFor([&] { return status() == "Ready"; }));
+  QTest::mouseClick(find("bttnRunClock"), Qt::LeftButton);
+  ASSERT_TRUE(waitForReports(3 + 2));
+  gate.next();  // 9:00:01: output 3 blinks too
+  ASSERT_TRUE(waitForReports(3 + 3));
+  QTest::qWait(150);  // some blink phases pass, the pulse ends
+
+  // Nothing runs the event loop from here on: every helper that needs the
+  // UI thread is left waiting for it when the window closes.
+  window_->close();
+  const std::size_t closing = reportCount();
+  EXPECT_EQ(lastReport(), outputsReport(0));
+  expectSilence(closing);
+  window_.reset();
+  EXPECT_EQ(reportCount(), closing);
+}
+
+TEST_F(LifecycleTest, ClosingWhileATestPressWaitsForTheWindow) {
+  open();
+  const std::size_t before = reportCount();
+  // The press's worker waits for the UI thread to light the indicator,
+  // which is busy closing (the press is delivered without running the loop).
+  QTest::mousePress(find("bttnTest1"), Qt::LeftButton);
+  window_->close();
+  const std::size_t closing = reportCount();
+  EXPECT_EQ(closing, before + 1);
+  EXPECT_EQ(lastReport(), outputsReport(0));
+  window_.reset();
+  EXPECT_EQ(reportCount(), closing);
+}
+
+}  // namespace
+}  // namespace window_test
+
+#include "lifecycle_test.moc"
