@@ -41,8 +41,9 @@ struct TimeFieldResult {
 // Accepts, with white space around:
 //   H:MM, HH:MM, H:MM:SS, H:MM:SS.f (up to 7 digits, 100 ns units),
 //   any of them, or a bare hour, with the locale's AM or PM before or after,
-//   any of these after a date (ISO 2007-12-24, or the locale's short date
-//   with its order and separator) and white space, or a date alone (0:00).
+//   any of these after a date and white space (or T after an ISO date):
+//   ISO 2007-12-24, or the locale's short date with its order and
+//   separator; or a date alone, which is 0:00:00.
 TimeFieldResult parseTimeField(std::string_view field, const LocaleForms& locale);
 
 // HH:MM:SS, and .fffffff when there is a fraction of a second.
