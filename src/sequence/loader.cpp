@@ -1,7 +1,6 @@
 #include "sequence/loader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -60,8 +59,8 @@ std::size_t countByte(std::string_view text, char c) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
     const std::uint64_t x = word ^ pattern;  // a zero byte where c was
-    const std::uint64_t nonZero = (((x & kLow7) + kLow7) | x) & ~kLow7;
-    n += 8 - static_cast<std::size_t>(std::popcount(nonZero));
+    const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x) & ~kLow7;  // 0x80 per such byte
+    n += static_cast<std::size_t>(((zero >> 7) * 0x0101010101010101ULL) >> 56);
   }
   for (; i < text.size(); ++i) n += text[i] == c;
   return n;

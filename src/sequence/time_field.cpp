@@ -200,6 +200,10 @@ TimeFieldResult parseTimeField(std::string_view field, const LocaleForms& locale
   const std::string_view text = white_space::trim(field);
   if (text.empty()) return fail(TimeFieldError::Empty);
   Cursor c(text);
+  // "8:" or "18:" cannot begin a date: no date separator is ':'.
+  const bool timeFirst = isDigit(text[0]) && text.size() >= 3 &&
+                         (text[1] == ':' || (isDigit(text[1]) && text[2] == ':'));
+  if (timeFirst) return scanTime(c, locale);
 
   DateScan date = scanIsoDate(c);
   const bool iso = date != DateScan::NoDate;
