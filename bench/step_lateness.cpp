@@ -1,5 +1,5 @@
 // Step lateness: brevant-run plays, by clock, one step on each of the next
-// LORIMET_BENCH_LATENESS_SECONDS (30) seconds against the emulated board;
+// LORIMET_BENCH_LATENESS_SECONDS (60) seconds against the emulated board;
 // a step's lateness is the time from its second's start to its report in
 // the trace. Beside it, in the same run, a thread of the same priority
 // sleeps with a bare absolute clock_nanosleep to the same boundaries: its
@@ -70,7 +70,7 @@ std::vector<long long> reportTimes(const bench::fs::path& trace) {
 
 int main(int argc, char** argv) {
   if (argc != 2) bench::cannot("usage: step_lateness BREVANT_RUN");
-  const int steps = static_cast<int>(bench::seconds("LORIMET_BENCH_LATENESS_SECONDS", 30));
+  const int steps = static_cast<int>(bench::seconds("LORIMET_BENCH_LATENESS_SECONDS", 60));
   if (steps < 2) bench::cannot("LORIMET_BENCH_LATENESS_SECONDS must be 2 or more");
   bench::WorkDir work;
 

@@ -3,8 +3,6 @@
 #include "platform/clock.h"
 
 #ifdef __linux__
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -42,15 +40,13 @@ bool sleepToBoundaryBySteadyClock(StopSignal& stop) {
 
 #ifdef __linux__
 // A wall-clock timer at the next second boundary that the kernel also ends
-// when the clock is set, beside an event the stop signals.
+// when the clock is set. A stop ends it by setting it to a time gone by.
+// One blocking read: it wakes as soon after the boundary as a bare sleep.
 class BoundaryTimer {
  public:
-  BoundaryTimer()
-      : timer_(::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK)),
-        wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  BoundaryTimer() : timer_(::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC)) {}
   ~BoundaryTimer() {
     if (timer_ >= 0) ::close(timer_);
-    if (wake_ >= 0) ::close(wake_);
   }
   BoundaryTimer(const BoundaryTimer&) = delete;
   BoundaryTimer& operator=(const BoundaryTimer&) = delete;
@@ -60,29 +56,27 @@ class BoundaryTimer {
     ::clock_gettime(CLOCK_REALTIME, &now);
     itimerspec at{};
     at.it_value.tv_sec = now.tv_sec + 1;
-    if (timer_ < 0 || wake_ < 0 ||
+    // Setting the timer also clears an expiry left by a late stop.
+    if (timer_ < 0 ||
         ::timerfd_settime(timer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &at, nullptr) != 0)
       return sleepToBoundaryBySteadyClock(stop);
-    const int wakeFd = wake_;
-    if (!stop.setWaker([wakeFd] {
-          const std::uint64_t one = 1;
-          [[maybe_unused]] auto n = ::write(wakeFd, &one, sizeof one);
+    const int fd = timer_;
+    if (!stop.setWaker([fd] {
+          itimerspec gone{};
+          gone.it_value.tv_nsec = 1;
+          ::timerfd_settime(fd, TFD_TIMER_ABSTIME, &gone, nullptr);
         }))
       return true;
-    pollfd fds[2] = {{timer_, POLLIN, 0}, {wake_, POLLIN, 0}};
-    while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+    std::uint64_t expiries = 0;
+    // Ends at the boundary, at the stop, or with ECANCELED when the clock is set.
+    while (::read(timer_, &expiries, sizeof expiries) < 0 && errno == EINTR) {
     }
     stop.clearWaker();
-    std::uint64_t count = 0;
-    // Expired, or ECANCELED after a clock set; either way the next sleep re-arms.
-    [[maybe_unused]] auto a = ::read(timer_, &count, sizeof count);
-    [[maybe_unused]] auto b = ::read(wake_, &count, sizeof count);
     return stop.requested();
   }
 
  private:
   int timer_;
-  int wake_;
 };
 #endif
 

@@ -61,15 +61,16 @@ void Sequencer::thBoss_DoWork(std::shared_ptr<const StepTable> table, bool byClo
 
 RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
   platform::raiseThreadPriority();
+  // The start's reading serves the first tick; later ticks take the reading
+  // that ended the wait, the first one of their second.
   platform::ClockReading reading = clock_.now();
   const Ticks start = reading.wholeSeconds();
   bool heartbeat = false;
-  for (bool firstTick = true;; firstTick = false) {
+  for (;;) {
     const std::size_t n = table.size();
     if (!byClock && stepsDone_.load() >= static_cast<std::int64_t>(n)) return RunEnd::ByItself;
     if (cancel_.requested()) return RunEnd::Stopped;
 
-    if (!firstTick) reading = clock_.now();
     const int tickSecond = reading.second();
     const Ticks now = reading.wholeSeconds();
     Ticks compare = byClock ? now : now - start;
@@ -85,7 +86,7 @@ RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
     post([this, done, beat] { thBoss_ProgressChanged(done, beat); });
 
     // A tick that overran its second does not sleep.
-    while (clock_.now().second() == tickSecond) {
+    for (reading = clock_.now(); reading.second() == tickSecond; reading = clock_.now()) {
       if (clock_.sleepUntilNextSecond(cancel_)) return RunEnd::Stopped;
     }
   }
