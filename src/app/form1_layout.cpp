@@ -178,9 +178,12 @@ void Form1::InitializeComponent() {
   connect(bttnHide, &QPushButton::clicked, this, &Form1::bttnHide_Click);
   connect(bttnExit, &QPushButton::clicked, this, &Form1::bttnExit_Click);
   connect(linkLabel1, &LinkLabel::linkClicked, this, &Form1::linkLabel1_LinkClicked);
-  // A single click with any button brings the window back.
-  connect(notifyIcon1, &QSystemTrayIcon::activated, this,
-          [this](QSystemTrayIcon::ActivationReason) { notifyIcon1_MouseDoubleClick(); });
+  // A single click with any button brings the window back. Queued: hiding
+  // the icon inside its own mouse event would destroy the widget handling it.
+  connect(
+      notifyIcon1, &QSystemTrayIcon::activated, this,
+      [this](QSystemTrayIcon::ActivationReason) { notifyIcon1_MouseDoubleClick(); },
+      Qt::QueuedConnection);
 }
 
 void Form1::buildSequencerPage(const ControlBuilder& make) {

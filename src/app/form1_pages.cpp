@@ -1,6 +1,8 @@
 // The handlers of the two pages: they hand each event to the part of the
 // program that owns it and show what comes back.
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -16,8 +18,19 @@ namespace brevant {
 
 // ---- Sequencer page
 
+namespace {
+// Return in a typed path can close the dialog and leave its completion
+// list open; it would eat the next click on the window.
+int execDialog(QFileDialog* dialog) {
+  const int result = dialog->exec();
+  for (QCompleter* c : dialog->findChildren<QCompleter*>())
+    if (c->popup() != nullptr) c->popup()->hide();
+  return result;
+}
+}  // namespace
+
 void Form1::bttnPickFile_Click() {
-  if (openFileDialog1->exec() != QDialog::Accepted || openFileDialog1->selectedFiles().isEmpty())
+  if (execDialog(openFileDialog1) != QDialog::Accepted || openFileDialog1->selectedFiles().isEmpty())
     return;
   const QString path = openFileDialog1->selectedFiles().first();
   // The load blocks the UI thread; let "Working..." show meanwhile.
@@ -73,7 +86,8 @@ void Form1::nudInputPollTime_ValueChanged(int value) {
 
 void Form1::btnPickLogDir_Click() {
   std::optional<std::string> chosen;
-  if (folderBrowserDialog1->exec() == QDialog::Accepted && !folderBrowserDialog1->selectedFiles().isEmpty())
+  if (execDialog(folderBrowserDialog1) == QDialog::Accepted &&
+      !folderBrowserDialog1->selectedFiles().isEmpty())
     chosen = QDir::toNativeSeparators(folderBrowserDialog1->selectedFiles().first()).toStdString();
   core_->poller->btnPickLogDir_Click(chosen);
 }

@@ -45,7 +45,7 @@ TEST_F(LifecycleTest, AClickOnTheIconWithAnyButtonBringsTheWindowBack) {
     window_->hide();
     icon()->show();
     emit icon()->activated(reason);
-    EXPECT_TRUE(window_->isVisible()) << reason;
+    EXPECT_TRUE(waitFor([&] { return window_->isVisible(); })) << reason;
     EXPECT_FALSE(window_->isMinimized()) << reason;
     EXPECT_FALSE(icon()->isVisible()) << reason;
   }
