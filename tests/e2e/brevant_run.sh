@@ -52,6 +52,21 @@ outs() { grep " OUT " "$1" | cut -d' ' -f5-6; }
 [ "$(outs clock.trace | tail -n9 | tr '\n' ' ')" = "05 00 05 00 05 00 05 00 05 00 05 00 05 00 05 00 05 00 " ] ||
   fail "by clock: the run did not end with eight clearing reports and the closing report"
 
+# A run by timer cut short by SIGTERM says so in its exit code.
+printf '0:00:00, ON5\n0:01:00, OFF5\n' >long.txt
+export BREVANT_EMULATED_TRACE="$WORK/term.trace"
+start_bg "$RUN" --by-timer long.txt >term.out 2>term.err
+term_pid=$!
+for _ in $(seq 100); do grep -q "Steps Done: 1" term.out 2>/dev/null && break; sleep 0.05; done
+grep -q "Steps Done: 1" term.out || fail "by timer: the first step did not fire"
+kill -TERM "$term_pid"
+wait_exit "$term_pid" 10
+[ "$EXIT_CODE" = 143 ] || fail "by timer stopped by SIGTERM: exit code $EXIT_CODE, not 143"
+[ "$(tail -n2 term.out)" = "Stopping...
+Ready" ] || fail "by timer stopped: last lines: $(cat term.out)"
+[ "$(outs term.trace | tail -n10 | head -n1)" = "05 10" ] || fail "by timer stopped: output 5 was not on before the end"
+[ "$(outs term.trace | tail -n1)" = "05 00" ] || fail "by timer stopped: the outputs did not end off"
+
 # --- The run by timer --------------------------------------------------------------
 export BREVANT_EMULATED_TRACE="$WORK/timer.trace"
 status=$(code "$RUN" --by-timer "$program")
