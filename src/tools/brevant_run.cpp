@@ -17,8 +17,10 @@
 #include <string>
 #include <thread>
 
+#include "app/core/settings.h"
 #include "app/core/startup.h"
 #include "card/card.h"
+#include "inputs/poller.h"
 #include "outputs/outputs.h"
 #include "platform/clock.h"
 #include "platform/timer.h"
@@ -231,9 +233,6 @@ int main(int argc, char** argv) {
   brevant::platform::UiCall noIndicators;
   brevant::Outputs outputs(*timers, noIndicators, [](int) {});
 
-  // The input polling and the input log file start here, once they exist
-  // for this front end, and stop before the closing report below.
-
   Printer printer;
   const brevant::LoadOutcome load =
       brevant::loadSequenceFile(args->file, brevant::LocaleForms::fromSystem());
@@ -244,6 +243,13 @@ int main(int argc, char** argv) {
   }
   printer.steps(0);
   printer.status(load.status.text);
+
+  // The inputs are polled and logged as by the window, with nothing shown;
+  // the settings are only read here, never written.
+  const brevant::Settings settings = brevant::iniReader();
+  brevant::InputPoller poller(*timers, brevant::showNothing(), settings._InputPollTime,
+                              settings._LogfilePath);
+  poller.start();
 
   EventQueue events;
   auto clock = brevant::platform::makeWallClock();
@@ -273,7 +279,9 @@ int main(int argc, char** argv) {
   events.runUntil([&] { return sequencer.state() == brevant::RunState::Loaded; });
   signals.setHandler(nullptr);  // nothing is left to stop
   sequencer.waitForClosers();
+  poller.stop();
   tamsel::closeCard();
+  timers->shutdown();  // no tick or expiry runs past here
 
   switch (sequencer.lastRunEnd()) {
     case brevant::RunEnd::Failed:
