@@ -115,7 +115,11 @@ void Form1::InputLights(const InputDisplay& d) {
 
 // ---- Lifecycle
 
-void Form1::bttnHide_Click() { setWindowState(windowState() | Qt::WindowMinimized); }
+void Form1::bttnHide_Click() {
+  // After the click has been handled in full: hiding the window inside its
+  // own mouse release leaves the next click on the tray icon unseen.
+  QTimer::singleShot(0, this, [this] { setWindowState(windowState() | Qt::WindowMinimized); });
+}
 
 void Form1::bttnExit_Click() { close(); }
 

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The notification area: with a tray host, minimising (title bar or HIDE)
+# moves the window into the tray, the icon shows its hover text, and one
+# click with any button brings the window back. Without a tray host the
+# window stays minimised in the task bar. No maximise, ever.
+source "$(dirname "$0")/lib/common.bash"
+own_display wm
+command -v trayer >/dev/null || skip "no trayer"
+
+export HOME="$WORK/home" LANG=C LC_ALL=C
+mkdir -p "$HOME"
+export BREVANT_EMULATED_CARDS=0
+
+start_bg trayer --edge top --align right --widthtype request --height 32
+tray_host=$!
+for _ in $(seq 50); do xdotool search --onlyvisible --class trayer >/dev/null 2>&1 && break; sleep 0.1; done
+
+start_bg "$BIN/brevant"
+pid=$!
+win=$(wait_window $pid "Lorimet") || fail "main window did not show"
+
+# Whole outputs, not pipes into grep -q: an early grep would fail the pipe.
+has() { grep -qi -- "$2" <<<"$1"; }
+has "$(xprop -id "$win" _NET_WM_ALLOWED_ACTIONS)" MAXIMIZE && fail "the window can be maximised"
+has "$(xprop -id "$win" WM_NORMAL_HINTS)" "minimum size" || fail "no fixed size"
+
+mapped() { has "$(xwininfo -id "$1" 2>/dev/null)" IsViewable; }
+in_task_list() { has "$(wmctrl -l)" "^0x0*$(printf '%x' "$win") "; }
+is_tooltip() { has "$(xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null)" TOOLTIP; }
+# The icon: a small window of ours docked in the tray.
+icon() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid $pid 2>/dev/null); do
+    [ "$w" = "$win" ] && continue
+    is_tooltip "$w" && continue
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$WIDTH" -le 64 ] && [ "$HEIGHT" -le 64 ] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+until_true() { for _ in $(seq 50); do "$@" && return 0; sleep 0.1; done; return 1; }
+not() { ! "$@"; }
+
+# Hide, hover, click back: once by the title bar with the left button, once
+# by HIDE with the right one.
+eval "$(xdotool getwindowgeometry --shell "$win")"
+W=$WIDTH H=$HEIGHT
+for way in titlebar hide; do
+  if [ $way = titlebar ]; then
+    xdotool windowminimize "$win"; button=1
+  else
+    xdotool mousemove --window "$win" $(( 56 * W / 328 )) $(( 334 * H / 359 )) click 1; button=3
+  fi
+  until_true not mapped "$win" || fail "$way: the window did not leave the screen"
+  until_true icon >/dev/null || fail "$way: no icon in the tray"
+  ic=$(icon)
+  not in_task_list || fail "$way: the hidden window is still in the task list"
+
+  # Hovering shows the icon's tooltip ("Tamsel": checked in the window tests).
+  xdotool mousemove --window "$ic" 5 5 sleep 0.2 mousemove --window "$ic" 7 8
+  tip() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid $pid 2>/dev/null); do is_tooltip "$w" && return 0; done
+    return 1
+  }
+  until_true tip || fail "$way: the icon shows no hover text"
+
+  xdotool click "$button"
+  until_true mapped "$win" || fail "$way: one click did not bring the window back"
+  until_true not icon || fail "$way: the icon stayed after the window came back"
+  has "$(xprop -id "$win" _NET_WM_STATE)" HIDDEN && fail "$way: the window came back minimised"
+done
+
+# The tray host goes away: minimising now leaves the window in the task bar.
+kill "$tray_host"; wait "$tray_host" 2>/dev/null || true
+sleep 0.5
+xdotool windowminimize "$win"
+sleep 0.5
+has "$(xprop -id "$win" WM_STATE)" Iconic || fail "no tray: the window is not minimised"
+in_task_list || fail "no tray: the minimised window is not in the task list"
+wmctrl -i -a "$win"
+until_true mapped "$win" || fail "no tray: the window did not come back from the task bar"
+
+close_window "$win"
+wait_exit $pid 10
+[ "$EXIT_CODE" = 1 ] || fail "exit code is $EXIT_CODE, not 1"
+echo "PASS"
