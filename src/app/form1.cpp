@@ -164,6 +164,7 @@ void Form1::closeEvent(QCloseEvent* event) {
   Form1_FormClosing();
   notifyIcon1->hide();
   event->accept();
+  emit closed();
 }
 
 void Form1::changeEvent(QEvent* event) {

@@ -34,6 +34,11 @@ class Form1 : public QWidget {
   Form1(short card, std::unique_ptr<platform::Clock> clock, QWidget* parent = nullptr);
   ~Form1() override;
 
+ signals:
+  // The window has closed, however that came about (also while hidden in
+  // the notification area, where Qt does not count it as the last window).
+  void closed();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;

@@ -18,6 +18,10 @@ namespace brevant {
 
 struct Form1Core {
   explicit Form1Core(std::unique_ptr<platform::Clock> c) : clock(std::move(c)) {}
+  // Also when the window's construction failed half-way.
+  ~Form1Core() { shutDown(); }
+  Form1Core(const Form1Core&) = delete;
+  Form1Core& operator=(const Form1Core&) = delete;
 
   std::unique_ptr<platform::Clock> clock;
   platform::UiCall ui;

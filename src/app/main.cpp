@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <iostream>
 
+#include "app/close_on_signal.h"
 #include "app/core/startup.h"
 #include "app/form1.h"
 
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
   }
 
   brevant::Form1 window(static_cast<short>(start.address));
+  brevant::closeOnTerminationSignals(window);
+  QObject::connect(&window, &brevant::Form1::closed, &app, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
   window.show();
   QApplication::exec();
   return 1;

@@ -2,14 +2,15 @@
 # The notification area: with a tray host, minimising (title bar or HIDE)
 # moves the window into the tray, the icon shows its hover text, and one
 # click with any button brings the window back. Without a tray host the
-# window stays minimised in the task bar. No maximise, ever.
+# window stays minimised in the task bar. No maximise, ever. The end of the
+# session closes the window even while it sits in the tray.
 source "$(dirname "$0")/lib/common.bash"
 own_display wm
 command -v trayer >/dev/null || skip "no trayer"
 
 export HOME="$WORK/home" LANG=C LC_ALL=C
 mkdir -p "$HOME"
-export BREVANT_EMULATED_CARDS=0
+export BREVANT_EMULATED_CARDS=0 BREVANT_EMULATED_TRACE="$WORK/trace"
 
 start_bg trayer --edge top --align right --widthtype request --height 32
 tray_host=$!
@@ -71,9 +72,22 @@ for way in titlebar hide; do
   has "$(xprop -id "$win" _NET_WM_STATE)" HIDDEN && fail "$way: the window came back minimised"
 done
 
+# The session ends (SIGTERM) while the window sits in the tray: it closes
+# as always (all-off report, settings) and the program ends.
+xdotool windowminimize "$win"
+until_true not mapped "$win" || fail "the window did not go into the tray"
+kill -TERM $pid
+wait_exit $pid 10
+[ "$EXIT_CODE" = 1 ] || fail "SIGTERM in the tray: exit code is $EXIT_CODE, not 1"
+[ "$(tail -n1 "$WORK/trace" | cut -d' ' -f2-)" = "0 OUT 00 05 00 00 00 00 00 10 10" ] ||
+  fail "SIGTERM in the tray: the last report is not the all-off report"
+[ -s lorimet.ini ] || fail "SIGTERM in the tray: the settings were not saved"
+
 # The tray host goes away: minimising now leaves the window in the task bar.
 kill "$tray_host"; wait "$tray_host" 2>/dev/null || true
-sleep 0.5
+start_bg "$BIN/brevant"
+pid=$!
+win=$(wait_window $pid "Lorimet") || fail "main window did not show again"
 xdotool windowminimize "$win"
 sleep 0.5
 has "$(xprop -id "$win" WM_STATE)" Iconic || fail "no tray: the window is not minimised"
