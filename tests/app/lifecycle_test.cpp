@@ -85,6 +85,11 @@ TEST_F(LifecycleTest, TheLinkOpensOnlyWebAddresses) {
   const QUrl address(LORIMET_WEB_ADDRESS);
   const bool web = address.scheme() == "http" || address.scheme() == "https";
   EXPECT_EQ(recorder.opened, web ? QList<QUrl>{address} : QList<QUrl>{});
+  // So does Return while it has the focus.
+  recorder.opened.clear();
+  link->setFocus();
+  QTest::keyClick(link, Qt::Key_Return);
+  EXPECT_EQ(recorder.opened, web ? QList<QUrl>{address} : QList<QUrl>{});
   for (const char* scheme : {"http", "https", "file", "ftp", "mailto", "javascript"})
     QDesktopServices::unsetUrlHandler(scheme);
 }
