@@ -36,8 +36,8 @@ own_display() {
   Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
   _bg_pids+=($!)
   exec 4>&-
-  for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-  [ -s "$WORK/display" ] || skip "Xvfb did not start"
+  for _ in $(seq 600); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+  [ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
   export DISPLAY=":$(head -n1 "$WORK/display")"
   local want
   for want in "$@"; do
@@ -45,8 +45,8 @@ own_display() {
       wm)
         openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
         _bg_pids+=($!)
-        for _ in $(seq 200); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
-        wmctrl -m >/dev/null 2>&1 || skip "no window manager"
+        for _ in $(seq 600); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+        wmctrl -m >/dev/null 2>&1 || fail "openbox did not start: $(cat "$WORK/openbox.log")"
         ;;
       tray)
         trayer --expand false --widthtype request >"$WORK/trayer.log" 2>&1 &
