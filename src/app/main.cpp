@@ -11,6 +11,7 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Lorimet");
+  QGuiApplication::setDesktopFileName("lorimet");  // matches the desktop entry on Wayland
 
   const brevant::StartResult start = brevant::startUp();
   if (start.outcome == brevant::StartOutcome::OtherInstance) {
