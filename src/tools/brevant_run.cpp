@@ -23,6 +23,7 @@
 #include "inputs/poller.h"
 #include "outputs/outputs.h"
 #include "platform/clock.h"
+#include "platform/event_queue.h"
 #include "platform/timer.h"
 #include "platform/ui_call.h"
 #include "sequence/loader.h"
@@ -51,34 +52,6 @@ const char* const kUsage =
     "Plays a sequence file on the first K8055 board found: by clock, each step\n"
     "at its time of day until stopped; by timer, each step at its time since the\n"
     "start, ending once every step has fired. SIGINT or SIGTERM stops the run.\n";
-
-// The main thread's event loop: what the window's UI thread is to the
-// sequencer. Work runs in the order posted.
-class EventQueue {
- public:
-  void post(std::function<void()> fn) {
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(fn));
-    }
-    ready_.notify_one();
-  }
-  void runUntil(const std::function<bool()>& done) {
-    while (!done()) {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, [this] { return !queue_.empty(); });
-      auto fn = std::move(queue_.front());
-      queue_.pop_front();
-      lock.unlock();
-      fn();
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> queue_;
-};
 
 // Turns SIGINT and SIGTERM (Ctrl+C and Ctrl+Break, or closing the console,
 // on Windows) into calls of a handler on a thread of its own. A signal that
@@ -251,7 +224,7 @@ int main(int argc, char** argv) {
                               settings._LogfilePath);
   poller.start();
 
-  EventQueue events;
+  brevant::platform::EventQueue events;
   auto clock = brevant::platform::makeWallClock();
   brevant::RunBindings bindings;
   bindings.arm = [&outputs](int bitNr, int funct, int t1, int t2) { outputs.arm(bitNr, funct, t1, t2); };

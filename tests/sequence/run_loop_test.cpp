@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/event_queue.h"
 #include "support/test_clock.h"
 
 namespace {
@@ -29,34 +30,15 @@ using testing_support::at;
 using testing_support::TestClock;
 namespace colours = brevant::colours;
 
-// Plays the UI thread: posted work waits here until the test runs it.
+// Plays the UI thread: posted work waits here until the test runs it; a
+// run not done within 20 s has hung.
 class UiQueue {
  public:
-  void post(std::function<void()> fn) {
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(fn));
-    }
-    cv_.notify_all();
-  }
-  // Runs posted work on the calling thread until done() holds; false when
-  // nothing more arrives within the guard time.
-  bool runUntil(const std::function<bool()>& done) {
-    while (!done()) {
-      std::unique_lock lock(mutex_);
-      if (!cv_.wait_for(lock, std::chrono::seconds(20), [this] { return !queue_.empty(); })) return false;
-      auto fn = std::move(queue_.front());
-      queue_.pop_front();
-      lock.unlock();
-      fn();
-    }
-    return true;
-  }
+  void post(std::function<void()> fn) { queue_.post(std::move(fn)); }
+  bool runUntil(const std::function<bool()>& done) { return queue_.runUntil(done, std::chrono::seconds(20)); }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> queue_;
+  brevant::platform::EventQueue queue_;
 };
 
 struct Step {
