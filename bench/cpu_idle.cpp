@@ -1,8 +1,9 @@
 // CPU per second of idling, over LORIMET_BENCH_IDLE_SECONDS (15 s) each,
 // from the CPU time of every thread of the process (schedstat):
 //  - brevant-run by clock on a file whose only step never fires (its time
-//    has a fraction of a second), beside a bare thread that sleeps to each
-//    wall-clock second with clock_nanosleep: the target is absolute;
+//    has a fraction of a second), polling the inputs at its default 1000 ms
+//    into a log file in its home folder, beside a bare thread that sleeps to
+//    each wall-clock second with clock_nanosleep: the target is absolute;
 //  - the window, polling the inputs at 1000 ms and at 100 ms (settings
 //    file), beside a minimal Qt window that sets nine labels and writes the
 //    nine numbers to a file at the same period, on an X server of our own.
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
   std::thread sleeper([&] { bare = bareSecondSleeper(seconds + 2); });
   const double run = byClockRun(argv[1], seconds);
   sleeper.join();
-  bench::printFigure("CPU, run by clock, nothing firing", bench::fixed(run, 3) + " ms/s",
+  bench::printFigure("CPU, run by clock, no step fires, poll 1 s", bench::fixed(run, 3) + " ms/s",
                      bench::fixed(bare, 3) + " ms/s", bench::fixed(bare > 0 ? run / bare : INFINITY, 1) + "x",
                      "at most 2 ms/s", run <= 2.0);
 
