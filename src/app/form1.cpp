@@ -77,7 +77,7 @@ void Form1::init() {
   // One link over the whole text, pointing at the text itself.
   linkLabel1->setLink(linkLabel1->text());
 
-  openFileDialog1->setDirectory(QDir::currentPath());
+  openFileStartFolder_ = QDir::currentPath();
   bttnRunClock->setEnabled(false);
   bttnRunTimer->setEnabled(false);
   bttnStop->setEnabled(false);
@@ -88,7 +88,6 @@ void Form1::init() {
       showOnWindow(core_->ui, [this](const InputDisplay& d) { InputLights(d); }),
       settings._InputPollTime, settings._LogfilePath);
   nudInputPollTime->setValue(core_->poller->inputPollTime());
-  folderBrowserDialog1->setDirectory(QString::fromStdString(core_->poller->logfilePath()));
   // Shows and writes the start-up reading, then polls.
   core_->poller->start();
 }

@@ -109,8 +109,13 @@ class Form1 : public QWidget {
   QObject* components = nullptr;
   QSystemTrayIcon* notifyIcon1 = nullptr;
   ToolTipProvider* toolTip1 = nullptr;
+  // Made at their first use and kept from then on: building two file
+  // dialogs at start-up doubles the time to the first window.
   QFileDialog* openFileDialog1 = nullptr;
   QFileDialog* folderBrowserDialog1 = nullptr;
+  QString openFileStartFolder_;
+  QFileDialog* openFileDialog();
+  QFileDialog* folderBrowserDialog();
 
   QTabWidget* tabControl1 = nullptr;
   QWidget* tabPage1 = nullptr;

@@ -142,18 +142,6 @@ void Form1::InitializeComponent() {
   buildInputsPage(make);
   setTabOrder();
 
-  openFileDialog1 = new QFileDialog(this);
-  openFileDialog1->setObjectName("openFileDialog1");
-  openFileDialog1->setFileMode(QFileDialog::ExistingFile);
-  openFileDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-  openFileDialog1->setNameFilters({"Text Files (*.txt)", "All Files (*)"});
-  openFileDialog1->selectFile("*.txt");
-
-  folderBrowserDialog1 = new QFileDialog(this);
-  folderBrowserDialog1->setObjectName("folderBrowserDialog1");
-  folderBrowserDialog1->setFileMode(QFileDialog::Directory);
-  folderBrowserDialog1->setOption(QFileDialog::ShowDirsOnly);
-
   connect(bttnPickFile, &QPushButton::clicked, this, &Form1::bttnPickFile_Click);
   connect(bttnRunClock, &QPushButton::clicked, this, &Form1::bttnRunClock_Click);
   connect(bttnRunTimer, &QPushButton::clicked, this, &Form1::bttnRunTimer_Click);

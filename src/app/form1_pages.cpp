@@ -29,10 +29,23 @@ int execDialog(QFileDialog* dialog) {
 }
 }  // namespace
 
+QFileDialog* Form1::openFileDialog() {
+  if (openFileDialog1 == nullptr) {
+    openFileDialog1 = new QFileDialog(this);
+    openFileDialog1->setObjectName("openFileDialog1");
+    openFileDialog1->setFileMode(QFileDialog::ExistingFile);
+    openFileDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    openFileDialog1->setNameFilters({"Text Files (*.txt)", "All Files (*)"});
+    openFileDialog1->setDirectory(openFileStartFolder_);
+    openFileDialog1->selectFile("*.txt");
+  }
+  return openFileDialog1;
+}
+
 void Form1::bttnPickFile_Click() {
-  if (execDialog(openFileDialog1) != QDialog::Accepted || openFileDialog1->selectedFiles().isEmpty())
-    return;
-  const QString path = openFileDialog1->selectedFiles().first();
+  QFileDialog* dialog = openFileDialog();
+  if (execDialog(dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
+  const QString path = dialog->selectedFiles().first();
   // The load blocks the UI thread; let "Working..." show meanwhile.
   setStatus({"Working...", colours::Yellow, colours::Black});
   lblStatus->repaint();
@@ -84,11 +97,23 @@ void Form1::nudInputPollTime_ValueChanged(int value) {
   core_->poller->nudInputPollTime_ValueChanged(value);
 }
 
+QFileDialog* Form1::folderBrowserDialog() {
+  if (folderBrowserDialog1 == nullptr) {
+    folderBrowserDialog1 = new QFileDialog(this);
+    folderBrowserDialog1->setObjectName("folderBrowserDialog1");
+    folderBrowserDialog1->setFileMode(QFileDialog::Directory);
+    folderBrowserDialog1->setOption(QFileDialog::ShowDirsOnly);
+    // Until the first use the folder can only be the one the settings gave.
+    folderBrowserDialog1->setDirectory(QString::fromStdString(core_->poller->logfilePath()));
+  }
+  return folderBrowserDialog1;
+}
+
 void Form1::btnPickLogDir_Click() {
+  QFileDialog* dialog = folderBrowserDialog();
   std::optional<std::string> chosen;
-  if (execDialog(folderBrowserDialog1) == QDialog::Accepted &&
-      !folderBrowserDialog1->selectedFiles().isEmpty())
-    chosen = QDir::toNativeSeparators(folderBrowserDialog1->selectedFiles().first()).toStdString();
+  if (execDialog(dialog) == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+    chosen = QDir::toNativeSeparators(dialog->selectedFiles().first()).toStdString();
   core_->poller->btnPickLogDir_Click(chosen);
 }
 

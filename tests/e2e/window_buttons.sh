@@ -63,7 +63,7 @@ dialog=$(wait_window $pid "Open" 10) || fail "the file dialog did not open"
 xdotool windowfocus --sync "$dialog"
 xdotool type --delay 2 "$WORK/blink.txt"
 xdotool key Return
-for _ in $(seq 50); do xdotool search --onlyvisible --pid $pid --name '^Open$' >/dev/null 2>&1 || break; sleep 0.1; done
+for _ in $(seq 50); do xdotool search --all --onlyvisible --pid $pid --name '^Open$' >/dev/null 2>&1 || break; sleep 0.1; done
 sleep 0.5
 goto page 87 196 60 38; xdotool click 1  # RUN BY CLOCK
 before=$(grep -c " OUT " "$WORK/trace")

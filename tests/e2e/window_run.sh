@@ -40,7 +40,7 @@ dialog=$(wait_window $pid "Open" 10) || fail "the file dialog did not open"
 xdotool windowfocus --sync "$dialog"
 xdotool type --delay 2 "$program"
 xdotool key Return
-for _ in $(seq 50); do xdotool search --onlyvisible --pid $pid --name '^Open$' >/dev/null 2>&1 || break; sleep 0.1; done
+for _ in $(seq 50); do xdotool search --all --onlyvisible --pid $pid --name '^Open$' >/dev/null 2>&1 || break; sleep 0.1; done
 sleep 0.5  # the window takes clicks again once the load is done
 
 click page 163 196 60 38  # RUN BY TIMER
