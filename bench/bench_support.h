@@ -241,6 +241,31 @@ inline void printRatioFigure(const std::string& name, double ours, double limit,
 }
 
 // Seconds from the environment (LORIMET_BENCH_...), or the default.
+// The code-5 (output) reports of an emulated board's trace, in order: when,
+// and the output byte they carried.
+struct OutputReport {
+  long long micros;
+  unsigned outputs;
+};
+
+inline std::vector<OutputReport> outputReports(const fs::path& trace) {
+  std::vector<OutputReport> reports;
+  std::ifstream in(trace);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    long long micros = 0;
+    int address = 0;
+    std::string dir;
+    unsigned b[9] = {};
+    f >> micros >> address >> dir;
+    if (dir != "OUT") continue;
+    for (unsigned& x : b) f >> std::hex >> x;
+    if (f && b[1] == 5) reports.push_back({micros, b[2]});
+  }
+  return reports;
+}
+
 inline double seconds(const char* var, double dflt) {
   const char* v = std::getenv(var);
   if (v == nullptr || *v == '\0') return dflt;

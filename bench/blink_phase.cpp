@@ -15,29 +15,7 @@ namespace {
 
 constexpr double kPhaseMicros = 100000;
 
-struct Report {
-  long long micros;
-  unsigned outputs;
-};
-
-// Code-5 reports of the trace, in order.
-std::vector<Report> outputReports(const bench::fs::path& trace) {
-  std::vector<Report> reports;
-  std::ifstream in(trace);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream f(line);
-    long long micros = 0;
-    int address = 0;
-    std::string dir;
-    unsigned b[9] = {};
-    f >> micros >> address >> dir;
-    if (dir != "OUT") continue;
-    for (unsigned& x : b) f >> std::hex >> x;
-    if (f && b[1] == 5) reports.push_back({micros, b[2]});
-  }
-  return reports;
-}
+using Report = bench::OutputReport;
 
 // |phase - 100 ms| in microseconds for every whole phase of every output
 // while it blinks: from its first switch-on to the first of the clearing
@@ -109,7 +87,7 @@ int main(int argc, char** argv) {
   if (!ended) bench::cannot("brevant-run did not end");
   if (const int code = run.wait(); code != 0) bench::cannot("brevant-run failed (" + std::to_string(code) + "): " + bench::readFile(work / "err.txt"));
 
-  const auto reports = outputReports(work / "trace");
+  const auto reports = bench::outputReports(work / "trace");
   // The phases end before the ON1 step (it fires in the second `seconds`
   // after the first blink report) and before the clearing at the end.
   if (reports.size() < 20) bench::cannot("too few reports in the trace");

@@ -50,21 +50,6 @@ std::vector<double> bareLateness(const std::vector<long long>& boundaries) {
   return late;
 }
 
-// Times of the code-5 reports in the trace, in order.
-std::vector<long long> reportTimes(const bench::fs::path& trace) {
-  std::vector<long long> times;
-  std::ifstream in(trace);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream f(line);
-    long long micros = 0;
-    int address = 0;
-    std::string dir, b0, b1;
-    f >> micros >> address >> dir >> b0 >> b1;
-    if (f && dir == "OUT" && b1 == "05") times.push_back(micros);
-  }
-  return times;
-}
 
 }  // namespace
 
@@ -98,7 +83,8 @@ int main(int argc, char** argv) {
 
   // Each step's report: the first report at or after its boundary. A step
   // missed in its second counts as a whole second late.
-  const std::vector<long long> reports = reportTimes(work / "trace");
+  std::vector<long long> reports;
+  for (const auto& r : bench::outputReports(work / "trace")) reports.push_back(r.micros);
   std::vector<double> ours;
   std::size_t r = 0;
   int missed = 0;
