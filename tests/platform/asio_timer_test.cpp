@@ -49,6 +49,31 @@ struct Seen {
 
 }  // namespace
 
+// A one-shot timer whose handler, once under way, holds until release():
+// for what must wait for a handler under way.
+struct HeldHandler {
+  std::promise<void> entered, released;
+  std::shared_future<void> release = released.get_future().share();
+  std::atomic<bool> finished{false};
+  std::unique_ptr<Timer> timer;
+
+  explicit HeldHandler(brevant::platform::TimerFactory& factory) {
+    timer = factory.makeOneShot([this](std::uint64_t) {
+      entered.set_value();
+      release.wait();
+      finished = true;
+    });
+    timer->setInterval(1);
+    timer->start();
+  }
+  bool underWay() { return entered.get_future().wait_for(10s) == std::future_status::ready; }
+  // Some room first for a caller that would not wait.
+  void releaseLater() {
+    std::this_thread::sleep_for(30ms);
+    released.set_value();
+  }
+};
+
 TEST(AsioTimer, OneShotExpiresOnceOnAPoolThreadWithItsGeneration) {
   Watchdog dog(30, "AsioTimer.OneShot");
   auto factory = makeAsioTimerFactory();
@@ -129,24 +154,14 @@ TEST(AsioTimer, NewPeriodOnARunningRepeatingTimerCountsFromNow) {
 TEST(AsioTimer, ShutdownWaitsForHandlersUnderWay) {
   Watchdog dog(30, "AsioTimer.ShutdownWaits");
   auto factory = makeAsioTimerFactory();
-  std::promise<void> entered, release;
-  auto releaseFuture = release.get_future().share();
-  std::atomic<bool> finished{false};
-  auto t = factory->makeOneShot([&](std::uint64_t) {
-    entered.set_value();
-    releaseFuture.wait();
-    finished = true;
-  });
-  t->setInterval(1);
-  t->start();
-  ASSERT_EQ(entered.get_future().wait_for(10s), std::future_status::ready);
+  HeldHandler held(*factory);
+  ASSERT_TRUE(held.underWay());
   std::atomic<bool> finishedWhenShutdownReturned{false};
   std::thread closing([&] {
     factory->shutdown();
-    finishedWhenShutdownReturned = finished.load();
+    finishedWhenShutdownReturned = held.finished.load();
   });
-  std::this_thread::sleep_for(30ms);  // room for a shutdown that does not wait
-  release.set_value();
+  held.releaseLater();
   closing.join();
   EXPECT_TRUE(finishedWhenShutdownReturned);
   auto late = factory->makeOneShot([](std::uint64_t) {});
@@ -169,24 +184,14 @@ TEST(AsioTimer, DestroyingATimerWaitsForItsHandlerButNotFromInsideIt) {
   ASSERT_EQ(selfDone.get_future().wait_for(10s), std::future_status::ready);
 
   // From another thread while the handler runs: returns after it.
-  std::promise<void> entered, release;
-  auto releaseFuture = release.get_future().share();
-  std::atomic<bool> finished{false};
-  auto t = factory->makeOneShot([&](std::uint64_t) {
-    entered.set_value();
-    releaseFuture.wait();
-    finished = true;
-  });
-  t->setInterval(1);
-  t->start();
-  ASSERT_EQ(entered.get_future().wait_for(10s), std::future_status::ready);
+  HeldHandler held(*factory);
+  ASSERT_TRUE(held.underWay());
   std::atomic<bool> finishedWhenDestroyed{false};
   std::thread destroyer([&] {
-    t.reset();
-    finishedWhenDestroyed = finished.load();
+    held.timer.reset();
+    finishedWhenDestroyed = held.finished.load();
   });
-  std::this_thread::sleep_for(30ms);
-  release.set_value();
+  held.releaseLater();
   destroyer.join();
   EXPECT_TRUE(finishedWhenDestroyed);
 }
