@@ -80,7 +80,8 @@ void InputPoller::tmrDoInputsElapsed() {
   std::int32_t address = 0;
   {
     std::lock_guard card(tamsel::mutCard);
-    if (stopped_ || tamsel::cardClosed()) return;
+    if (stopped_) return;
+    // Also refused once the closing report is out: nothing is read then.
     if (tamsel::vk::VK_Read() == -1) return;  // keep the last reading, try again next tick
     r = readingOfCard();
     address = tamsel::_card.address;
