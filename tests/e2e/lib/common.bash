@@ -16,10 +16,25 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 cd "$WORK"
 
 _bg_pids=()
-_cleanup() {
+# Ends every helper: TERM first, so an X server removes its lock file and
+# socket (a server killed outright leaves a stale lock that two servers
+# starting together can both claim), then KILL whatever is left.
+_cleanup_helpers() {
+  local p
+  for p in "${_bg_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for _ in $(seq 40); do
+    local alive=0
+    for p in "${_bg_pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ $alive = 0 ] && break
+    sleep 0.05
+  done
   for p in "${_bg_pids[@]}"; do
     { kill -9 "$p" && wait "$p"; } 2>/dev/null || true
   done
+  _bg_pids=()
+}
+_cleanup() {
+  _cleanup_helpers
   rm -rf "$WORK"
 }
 trap _cleanup EXIT
@@ -27,26 +42,33 @@ trap _cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIP: $*"; exit 77; }
 
-# Gives this test an X server of its own (and a window manager with "wm",
-# a tray host with "tray"), so tests on one machine never share focus,
-# keyboard state or a tray.
-own_display() {
-  command -v Xvfb >/dev/null || skip "no Xvfb"
+# Starts Xvfb and the helpers asked for; returns 1 when any of them does not
+# come up, leaving the reasons on stderr.
+_start_x() {
+  local xvfb want
+  : >"$WORK/display"
   exec 4>"$WORK/display"
   Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-  _bg_pids+=($!)
+  xvfb=$!
+  _bg_pids+=($xvfb)
   exec 4>&-
-  for _ in $(seq 600); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-  [ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+  for _ in $(seq 400); do
+    [ -s "$WORK/display" ] || ! kill -0 $xvfb 2>/dev/null && break
+    sleep 0.05
+  done
+  [ -s "$WORK/display" ] || { echo "Xvfb did not start: $(cat "$WORK/xvfb.log")" >&2; return 1; }
   export DISPLAY=":$(head -n1 "$WORK/display")"
-  local want
+  # The server must answer on its display, not merely have named it.
+  xdotool getdisplaygeometry >/dev/null 2>&1 ||
+    { echo "Xvfb does not answer on $DISPLAY: $(cat "$WORK/xvfb.log")" >&2; return 1; }
   for want in "$@"; do
     case $want in
       wm)
         openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
         _bg_pids+=($!)
-        for _ in $(seq 600); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
-        wmctrl -m >/dev/null 2>&1 || fail "openbox did not start: $(cat "$WORK/openbox.log")"
+        for _ in $(seq 200); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+        wmctrl -m >/dev/null 2>&1 ||
+          { echo "openbox did not start on $DISPLAY: $(cat "$WORK/openbox.log")" >&2; return 1; }
         ;;
       tray)
         trayer --expand false --widthtype request >"$WORK/trayer.log" 2>&1 &
@@ -55,6 +77,21 @@ own_display() {
         ;;
     esac
   done
+}
+
+# Gives this test an X server of its own (and a window manager with "wm",
+# a tray host with "tray"), so tests on one machine never share focus,
+# keyboard state or a tray. A busy machine can fail a start; it is retried
+# on a fresh server.
+own_display() {
+  command -v Xvfb >/dev/null || skip "no Xvfb"
+  local try
+  for try in 1 2 3; do
+    _start_x "$@" && return 0
+    _cleanup_helpers
+    unset DISPLAY
+  done
+  fail "no X server after $try attempts"
 }
 need_display() { own_display; }
 need_wm() { own_display wm; }
