@@ -15,14 +15,32 @@ constexpr double kDesignCharHeight = 13.0;
 int scaled(int v, double factor) { return static_cast<int>(std::lround(v * factor)); }
 }  // namespace
 
+namespace {
+// The designed typeface, else a metric-compatible one, else none (the
+// system font). Looked up once in the installed list: asking the font
+// database by name runs fontconfig's substitution rules on every call,
+// which was most of the window's start-up time.
+const QString& designFamily() {
+  static const QString family = [] {
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& wanted : {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans")}) {
+      for (const QString& f : installed) {
+        // A family sold by two foundries is listed as "Name [Foundry]".
+        if (f.compare(wanted, Qt::CaseInsensitive) == 0 ||
+            f.startsWith(wanted + QStringLiteral(" ["), Qt::CaseInsensitive)) {
+          return f;
+        }
+      }
+    }
+    return QString();
+  }();
+  return family;
+}
+}  // namespace
+
 QFont windowFont(double pointSize) {
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  for (const char* family : {"Microsoft Sans Serif", "Liberation Sans"}) {
-    if (QFontDatabase::hasFamily(family)) {
-      font.setFamily(family);
-      break;
-    }
-  }
+  if (!designFamily().isEmpty()) font.setFamily(designFamily());
   font.setPointSizeF(pointSize);
   return font;
 }
