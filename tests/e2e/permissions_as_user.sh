@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The tests of unreadable files and read-only folders skip when run as
+# root, for whom permissions do not hold. Under root (as in CI) this runs
+# them again as an ordinary user, so they are never skipped everywhere.
+source "$(dirname "$0")/lib/common.bash"
+
+[ "$(id -u)" = 0 ] || skip "not root: these tests ran in their own programs"
+command -v setpriv >/dev/null || skip "no setpriv"
+uid=$(id -u nobody 2>/dev/null) || skip "no user nobody"
+gid=$(id -g nobody)
+as_user() { setpriv --reuid="$uid" --regid="$gid" --clear-groups "$@"; }
+
+chmod 755 "$WORK"
+mkdir "$WORK/tmp"
+chown "$uid:$gid" "$WORK/tmp"
+
+declare -A wanted=(
+  [test_sequence]="LoaderFile.AFileThatCannotBeOpenedFailsTheLoad"
+  [test_inputs]="LogFile.AReadOnlyFolderKeepsTheOldFile"
+  [test_appcore]="SettingsReader.AFileWithoutReadPermissionGivesTheDefaults:SettingsWriter.AReadOnlyFolderKeepsTheOldFile:SettingsWriter.AReadOnlyFileIsNotReplaced"
+)
+for program in "${!wanted[@]}"; do
+  path="$LORIMET_BUILD_DIR/tests/$program"
+  as_user test -x "$path" || skip "$path cannot be run by user nobody"
+  filter=${wanted[$program]}
+  out=$(cd "$WORK/tmp" && TMPDIR="$WORK/tmp" HOME="$WORK/tmp" as_user "$path" --gtest_filter="$filter" 2>&1) ||
+    fail "$program as nobody: $out"
+  count=$(tr ':' '\n' <<<"$filter" | wc -l)
+  grep -q "\[  PASSED  \] $count test" <<<"$out" || fail "$program: not all of $filter passed: $out"
+  grep -q "SKIPPED" <<<"$out" && fail "$program: skipped as nobody: $out"
+done
+echo "ok: the permission tests pass as user nobody"
