@@ -1,6 +1,8 @@
 #include "outputs/outputs.h"
 
+#include <array>
 #include <atomic>
+#include <mutex>
 
 #include "card/card.h"
 
@@ -16,10 +18,10 @@ std::uint8_t maskOf(int n) { return static_cast<std::uint8_t>(1u << (n - 1)); }
 }  // namespace
 
 struct Outputs::Impl {
-  Impl(platform::UiCall& u, std::function<void(int)> l) : ui(u), lights(std::move(l)) {}
+  Impl(platform::UiCall& u, delFunct l) : ui(u), lights(std::move(l)) {}
 
   platform::UiCall& ui;
-  const std::function<void(int)> lights;
+  const delFunct lights;
   std::array<std::mutex, kOutputs> mutBlink;
   // Written only under the output's mutBlink; atomic so phase() can read
   // it from the UI thread without taking the lock.
@@ -42,43 +44,29 @@ struct Outputs::Impl {
     tmrTimes[pulseTimer][c]->stop();
   }
 
-  // The frame of the three expiry handlers. The phase check catches every
+  // The frame shared by the three expiry handlers: the output's mutBlink,
+  // held only when the expiry still counts. The phase check catches every
   // change of phase meanwhile; the generation catches a re-arming of the
   // same kind of phase, whose timer has been started again since.
-  void expired(Outputs& self, TimerRow row, int c, std::uint64_t generation) {
-    std::lock_guard lock(mutBlink[c]);
-    if (closing[c]) return;
-    if (tmrTimes[row][c]->generation() != generation) return;
-    const int n = c + 1;
-    switch (row) {
-      case onTimer:
-        if (_retrig[c] != 1) return;
-        _retrig[c] = 2;
-        tmrTimes[offTimer][c]->start();
-        self.turnOutOff(n);
-        break;
-      case offTimer:
-        if (_retrig[c] != 2) return;
-        _retrig[c] = 1;
-        tmrTimes[onTimer][c]->start();
-        self.turnOutOn(n);
-        break;
-      case pulseTimer:
-        if (_retrig[c] != 3) return;
-        _retrig[c] = 0;
-        self.turnOutOff(n);
-        break;
-    }
+  std::unique_lock<std::mutex> lockIfDue(TimerRow row, int c, std::uint64_t generation,
+                                         int expectedPhase) {
+    std::unique_lock lock(mutBlink[c]);
+    if (closing[c] || tmrTimes[row][c]->generation() != generation || _retrig[c] != expectedPhase)
+      lock.unlock();
+    return lock;
   }
 };
 
-Outputs::Outputs(platform::TimerFactory& timers, platform::UiCall& ui, std::function<void(int)> lights)
+Outputs::Outputs(platform::TimerFactory& timers, platform::UiCall& ui, delFunct lights)
     : impl_(std::make_unique<Impl>(ui, std::move(lights))) {
   for (int c = 0; c < kOutputs; ++c) {
-    for (TimerRow row : {offTimer, onTimer, pulseTimer}) {
+    const auto connect = [&](TimerRow row, void (Outputs::*handler)(int, std::uint64_t)) {
       impl_->tmrTimes[row][c] =
-          timers.makeOneShot([this, row, c](std::uint64_t g) { impl_->expired(*this, row, c, g); });
-    }
+          timers.makeOneShot([this, handler, c](std::uint64_t g) { (this->*handler)(c, g); });
+    };
+    connect(offTimer, &Outputs::tmrOffTimerElapsed);
+    connect(onTimer, &Outputs::tmrOnTimerElapsed);
+    connect(pulseTimer, &Outputs::tmrPulseTimerElapsed);
   }
 }
 
@@ -153,6 +141,29 @@ void Outputs::closer() {
     turnOutOff(n);
     impl_->_retrig[c] = 0;
   }
+}
+
+void Outputs::tmrOnTimerElapsed(int column, std::uint64_t generation) {
+  const auto lock = impl_->lockIfDue(onTimer, column, generation, 1);
+  if (!lock) return;
+  impl_->_retrig[column] = 2;
+  impl_->tmrTimes[offTimer][column]->start();
+  turnOutOff(column + 1);
+}
+
+void Outputs::tmrOffTimerElapsed(int column, std::uint64_t generation) {
+  const auto lock = impl_->lockIfDue(offTimer, column, generation, 2);
+  if (!lock) return;
+  impl_->_retrig[column] = 1;
+  impl_->tmrTimes[onTimer][column]->start();
+  turnOutOn(column + 1);
+}
+
+void Outputs::tmrPulseTimerElapsed(int column, std::uint64_t generation) {
+  const auto lock = impl_->lockIfDue(pulseTimer, column, generation, 3);
+  if (!lock) return;
+  impl_->_retrig[column] = 0;
+  turnOutOff(column + 1);
 }
 
 int Outputs::phase(int n) const { return validOutput(n) ? impl_->_retrig[n - 1].load() : 0; }

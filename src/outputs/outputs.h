@@ -5,12 +5,10 @@
 // A mutBlink holder may wait for the UI thread (the indicator), so the UI
 // thread never takes a mutBlink: nothing here but phase() may run there.
 
-#include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 
+#include "platform/delegates.h"
 #include "platform/timer.h"
 #include "platform/ui_call.h"
 
@@ -21,10 +19,10 @@ class Outputs {
   // Rows of tmrTimes.
   enum TimerRow { offTimer = 0, onTimer = 1, pulseTimer = 2 };
 
-  // `lights` runs on the UI thread through `ui` with an indicator code
-  // (n: output n on, 10*n: off). Makes the 24 one-shot timers in this
+  // `lights` (Lights) runs on the UI thread through `ui` with an indicator
+  // code (n: output n on, 10*n: off). Makes the 24 one-shot timers in this
   // order: for outputs 1 to 8, the off, on and pulse timer of each.
-  Outputs(platform::TimerFactory& timers, platform::UiCall& ui, std::function<void(int)> lights);
+  Outputs(platform::TimerFactory& timers, platform::UiCall& ui, delFunct lights);
   // No expiry handler runs once this returns. Detach `ui` first when
   // destroying on the UI thread, or a handler waiting for an indicator
   // would wait for this thread.
@@ -52,6 +50,13 @@ class Outputs {
   int phase(int n) const;
 
  private:
+  // The expiry handlers of rows 0, 1 and 2 of tmrTimes, on pool threads:
+  // column c is output c+1, generation that of the arming the expiry
+  // belongs to.
+  void tmrOffTimerElapsed(int column, std::uint64_t generation);
+  void tmrOnTimerElapsed(int column, std::uint64_t generation);
+  void tmrPulseTimerElapsed(int column, std::uint64_t generation);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

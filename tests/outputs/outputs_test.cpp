@@ -133,6 +133,24 @@ TEST_F(OutputActions, ReArmedPulseThenEndsAfterItsOwnTime) {
   EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x10, 0x10, 0x00}));
 }
 
+// Each handler must judge an expiry by its own timer's arming: after any
+// earlier step, a new blink goes through whole cycles.
+TEST(OutputCycles, ABlinkAfterAnyEarlierStepRunsWholeCycles) {
+  for (int before : {kOn, kOff, kBlink, kPulse}) {
+    SCOPED_TRACE(before);
+    OutputsHarness h;
+    h.outputs.arm(2, before, 300, 200);
+    h.outputs.arm(2, kBlink, 400, 100);
+    h.clearTrace();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      ASSERT_TRUE(h.fire(2, Outputs::onTimer));
+      ASSERT_TRUE(h.fire(2, Outputs::offTimer));
+    }
+    EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x00, 0x02, 0x00, 0x02}));
+    EXPECT_EQ(h.outputs.phase(2), 1);
+  }
+}
+
 TEST_F(OutputActions, TwoBlinkingOutputsKeepEachOthersBits) {
   out.arm(1, kBlink, 100, 100);
   out.arm(6, kBlink, 300, 50);
