@@ -4,9 +4,11 @@
 //   brevant-run --by-timer FILE   steps at their time since the start; ends
 //                                 once every step has fired
 //
-// SIGINT and SIGTERM act as STOP. Every status text and every new step
-// count goes to stdout, one per line, as it happens.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT act as STOP: however the run ends,
+// every output goes off. Every status text and every new step count goes
+// to stdout, one per line, as it happens.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -51,35 +53,39 @@ const char* const kUsage =
     "       brevant-run --by-timer FILE\n"
     "Plays a sequence file on the first K8055 board found: by clock, each step\n"
     "at its time of day until stopped; by timer, each step at its time since the\n"
-    "start, ending once every step has fired. SIGINT or SIGTERM stops the run.\n";
+    "start, ending once every step has fired. SIGINT, SIGTERM, SIGHUP or SIGQUIT\n"
+    "stops the run.\n";
 
-// Turns SIGINT and SIGTERM (Ctrl+C and Ctrl+Break, or closing the console,
-// on Windows) into calls of a handler on a thread of its own. A signal that
-// comes before the handler is set waits for it.
+// Turns the signals that end a process (Ctrl+C, Ctrl+Break and closing the
+// console, logging off or shutting down on Windows) into calls of a handler
+// on a thread of its own. A signal that comes before the handler is set
+// waits for it.
 class StopSignals {
  public:
   using Handler = std::function<void(int signal)>;
 
   StopSignals() {
 #ifdef _WIN32
+    shutDown_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // released by the end of the process
     instance_ = this;
     SetConsoleCtrlHandler(&StopSignals::consoleEvent, TRUE);
 #else
     // Blocked here, before any other thread exists, so every thread
     // inherits the mask and only the watcher takes them.
     sigemptyset(&set_);
-    sigaddset(&set_, SIGINT);
-    sigaddset(&set_, SIGTERM);
+    for (const int s : kStopSignals) sigaddset(&set_, s);
     pthread_sigmask(SIG_BLOCK, &set_, nullptr);
     // A shell starts background commands with SIGINT ignored, and an ignored
-    // signal never reaches sigwait; here it is always STOP.
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    // signal never reaches sigwait; here each of them is always STOP.
+    for (const int s : kStopSignals) std::signal(s, SIG_DFL);
+    // A reader of stdout that goes away must not end the run unswitched.
+    std::signal(SIGPIPE, SIG_IGN);
     watcher_ = std::thread([this] { watch(); });
 #endif
   }
   ~StopSignals() {
 #ifdef _WIN32
+    shutDownDone();
     SetConsoleCtrlHandler(&StopSignals::consoleEvent, FALSE);
     instance_ = nullptr;
 #else
@@ -103,6 +109,14 @@ class StopSignals {
     }
   }
 
+  // Every output is off and the closing report sent: Windows may now end
+  // the process.
+  void shutDownDone() {
+#ifdef _WIN32
+    if (shutDown_ != nullptr) SetEvent(shutDown_);
+#endif
+  }
+
  private:
   void deliver(int signal) {
     std::lock_guard lock(mutex_);
@@ -116,12 +130,21 @@ class StopSignals {
 
 #ifdef _WIN32
   static BOOL WINAPI consoleEvent(DWORD type) {
-    if (instance_ == nullptr) return FALSE;
-    instance_->deliver(type == CTRL_C_EVENT ? 2 : 15);
+    StopSignals* const self = instance_;
+    if (self == nullptr) return FALSE;
+    self->deliver(type == CTRL_C_EVENT ? 2 : 15);
+    // After these Windows ends the process as soon as this returns, so wait
+    // for the shutdown, but return before Windows' own limit of about 5 s.
+    if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT) {
+      if (shutDown_ != nullptr) WaitForSingleObject(shutDown_, 4000);
+    }
     return TRUE;
   }
-  static inline StopSignals* instance_ = nullptr;
+  static inline std::atomic<StopSignals*> instance_ = nullptr;
+  static inline HANDLE shutDown_ = nullptr;
 #else
+  static constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
   void watch() {
     for (;;) {
       int signal = 0;
@@ -255,6 +278,7 @@ int main(int argc, char** argv) {
   poller.stop();
   tamsel::closeCard();
   timers->shutdown();  // no tick or expiry runs past here
+  signals.shutDownDone();
 
   switch (sequencer.lastRunEnd()) {
     case brevant::RunEnd::Failed:

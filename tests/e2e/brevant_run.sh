@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # brevant-run against the emulated board: a run by timer read back from the
 # trace (each step in its second, the blink and pulse timelines, the eight
-# clearing reports), a run by clock stopped by a signal, and the exit codes.
+# clearing reports), runs stopped by each stopping signal, and the exit codes.
 source "$(dirname "$0")/lib/common.bash"
 
 RUN="$BIN/tools/brevant-run"
@@ -52,20 +52,25 @@ outs() { grep " OUT " "$1" | cut -d' ' -f5-6; }
 [ "$(outs clock.trace | tail -n9 | tr '\n' ' ')" = "05 00 05 00 05 00 05 00 05 00 05 00 05 00 05 00 05 00 " ] ||
   fail "by clock: the run did not end with eight clearing reports and the closing report"
 
-# A run by timer cut short by SIGTERM says so in its exit code.
+# A run by timer cut short says so in its exit code, 128 + the signal; a
+# closing terminal (HUP) or QUIT stops it like TERM, every output off.
 printf '0:00:00, ON5\n0:01:00, OFF5\n' >long.txt
-export BREVANT_EMULATED_TRACE="$WORK/term.trace"
-start_bg "$RUN" --by-timer long.txt >term.out 2>term.err
-term_pid=$!
-for _ in $(seq 100); do grep -q "Steps Done: 1" term.out 2>/dev/null && break; sleep 0.05; done
-grep -q "Steps Done: 1" term.out || fail "by timer: the first step did not fire"
-kill -TERM "$term_pid"
-wait_exit "$term_pid" 10
-[ "$EXIT_CODE" = 143 ] || fail "by timer stopped by SIGTERM: exit code $EXIT_CODE, not 143"
-[ "$(tail -n2 term.out)" = "Stopping...
-Ready" ] || fail "by timer stopped: last lines: $(cat term.out)"
-[ "$(outs term.trace | tail -n10 | head -n1)" = "05 10" ] || fail "by timer stopped: output 5 was not on before the end"
-[ "$(outs term.trace | tail -n1)" = "05 00" ] || fail "by timer stopped: the outputs did not end off"
+for sig in TERM:143 HUP:129 QUIT:131; do
+  name=${sig%:*} want=${sig#*:}
+  export BREVANT_EMULATED_TRACE="$WORK/$name.trace"
+  start_bg "$RUN" --by-timer long.txt >"$name.out" 2>"$name.err"
+  pid=$!
+  for _ in $(seq 100); do grep -q "Steps Done: 1" "$name.out" 2>/dev/null && break; sleep 0.05; done
+  grep -q "Steps Done: 1" "$name.out" || fail "by timer, SIG$name: the first step did not fire"
+  kill -"$name" "$pid"
+  wait_exit "$pid" 10
+  [ "$EXIT_CODE" = "$want" ] || fail "by timer stopped by SIG$name: exit code $EXIT_CODE, not $want"
+  [ "$(tail -n2 "$name.out")" = "Stopping...
+Ready" ] || fail "by timer stopped by SIG$name: last lines: $(cat "$name.out")"
+  [ "$(outs "$name.trace" | tail -n10 | head -n1)" = "05 10" ] ||
+    fail "by timer stopped by SIG$name: output 5 was not on before the end"
+  [ "$(outs "$name.trace" | tail -n1)" = "05 00" ] || fail "by timer stopped by SIG$name: the outputs did not end off"
+done
 
 # --- The run by timer --------------------------------------------------------------
 export BREVANT_EMULATED_TRACE="$WORK/timer.trace"
