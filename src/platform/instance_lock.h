@@ -12,7 +12,9 @@ enum class InstanceLock {
 
 // Windows: the named mutex "brevant.exe". Elsewhere: flock on
 // "brevant.exe.lock" in the user's runtime directory ($XDG_RUNTIME_DIR, or
-// a per-user folder in the temporary directory). Held until the process ends.
+// a per-user folder in the temporary directory). Held until the process
+// ends, by refused copies too: like a named mutex, it marks a running copy
+// while any copy exists.
 InstanceLock acquireInstanceLock();
 
 }  // namespace brevant::platform
