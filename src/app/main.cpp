@@ -9,7 +9,10 @@
 #include "app/form1.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // Arguments are ignored, Qt's own options too: only the program's name
+  // is handed on.
+  int qtArgc = argc > 0 ? 1 : 0;
+  QApplication app(qtArgc, argv);
   QApplication::setApplicationName("Lorimet");
   QGuiApplication::setDesktopFileName("lorimet");  // matches the desktop entry on Wayland
 

@@ -21,11 +21,12 @@ wait_exit $pid; [ "$EXIT_CODE" = 0 ] || fail "busy board: exit code is not 0"
 grep -q "emulated:0" busy.err || fail "busy board: stderr does not name the device"
 grep -q "udev rule" busy.err || fail "busy board: stderr does not mention the udev rule"
 
-# Boards at 1 and 3: address 1 is opened; one start and close.
+# Boards at 1 and 3: address 1 is opened; one start and close. Arguments,
+# Qt's own options too, change nothing.
 export BREVANT_EMULATED_CARDS="1,3" BREVANT_EMULATED_TRACE="$WORK/trace"
-start_bg "$BIN/brevant"
+start_bg "$BIN/brevant" -qwindowtitle Other -platform nosuch extra
 first=$!
-win=$(wait_window $first "Lorimet") || fail "main window did not show"
+win=$(wait_window $first "Lorimet") || fail "main window did not show (under its own title)"
 
 # A second copy is refused while the first keeps running.
 start_bg "$BIN/brevant"
