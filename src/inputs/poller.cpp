@@ -18,26 +18,31 @@ bool cardClosedNow() {
   std::lock_guard card(tamsel::mutCard);
   return tamsel::cardClosed();
 }
-
-InputDisplay displayOf(const InputReading& r) {
-  return InputLights(r.digs, r.ctr1, r.ctr2, r.ana1, r.ana2);
-}
 }  // namespace
 
-InputShow showOnWindow(platform::UiCall& ui, std::function<void(const InputDisplay&)> apply) {
+InputShow showOnWindow(platform::UiCall& ui, delFunct5 inputLights) {
   InputShow s;
-  s.here = apply;
-  s.fromTick = [&ui, apply](const InputDisplay& d) {
+  s.here = inputLights;
+  s.fromTick = [&ui, inputLights](const InputReading& r) {
     bool shown = false;
     const bool ran = ui.call([&] {
       // A tick that read before the closing may reach the UI after it.
       if (cardClosedNow()) return;
-      apply(d);
+      inputLights(r.digs, r.ctr1, r.ctr2, r.ana1, r.ana2);
       shown = true;
     });
     return ran && shown;
   };
   return s;
+}
+
+InputShow showOnWindow(platform::UiCall& ui, std::function<void(const InputDisplay&)> apply) {
+  const delFunct5 inputLights = [apply = std::move(apply)](std::int32_t digs, std::int32_t ctr1,
+                                                           std::int32_t ctr2, std::int32_t ana1,
+                                                           std::int32_t ana2) {
+    apply(InputLights(digs, ctr1, ctr2, ana1, ana2));
+  };
+  return showOnWindow(ui, inputLights);
 }
 
 InputShow showNothing() { return {}; }
@@ -61,7 +66,7 @@ void InputPoller::start() {
     r = readingOfCard();
     address = tamsel::_card.address;
   }
-  if (show_.here) show_.here(displayOf(r));
+  showHere(r);
   write(address, r);
   tmrDoInputs->setInterval(_InputPollTime);
   tmrDoInputs->start();
@@ -86,8 +91,12 @@ void InputPoller::tmrDoInputsElapsed() {
     r = readingOfCard();
     address = tamsel::_card.address;
   }
-  if (show_.fromTick && !show_.fromTick(displayOf(r))) return;
+  if (show_.fromTick && !show_.fromTick(r)) return;
   write(address, r);
+}
+
+void InputPoller::showHere(const InputReading& r) const {
+  if (show_.here) show_.here(r.digs, r.ctr1, r.ctr2, r.ana1, r.ana2);
 }
 
 void InputPoller::write(std::int32_t address, const InputReading& r) {
@@ -110,13 +119,13 @@ void InputPoller::resetCounter(int counter) {
   (counter == 1 ? tamsel::_card.ctr1 : tamsel::_card.ctr2) = 0;
   tamsel::vk::VK_Write(counter == 1 ? 3 : 4);
   const InputReading r = readingOfCard();
-  if (show_.here) show_.here(displayOf(r));
+  showHere(r);
   logWriter(logfilePath(), tamsel::_card.address, r);
   std::this_thread::sleep_for(kResetPause);
 }
 
 void InputPoller::btnPickLogDir_Click(const std::optional<std::string>& chosen) {
-  if (!chosen) return;
+  if (!chosen || chosen->find_first_of("\r\n") != std::string::npos) return;
   std::lock_guard lock(pathMutex_);
   _LogfilePath = *chosen;
 }

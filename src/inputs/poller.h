@@ -25,6 +25,7 @@
 
 #include "inputs/input_display.h"
 #include "inputs/reading.h"
+#include "platform/delegates.h"
 #include "platform/timer.h"
 #include "platform/ui_call.h"
 
@@ -32,18 +33,20 @@ namespace brevant {
 
 // Where readings are shown.
 struct InputShow {
-  // On the UI thread: start() and the counter resets show through it
+  // InputLights, on the UI thread: start() and the counter resets call it
   // directly, the resets while holding mutCard (so it must not take it).
   // Empty: nothing is shown.
-  std::function<void(const InputDisplay&)> here;
+  delFunct5 here;
   // On a tick's pool thread: returns once the reading has been shown, or
   // false when it could not be (that tick then writes nothing). Empty:
   // nothing is shown and every successful read is written.
-  std::function<bool(const InputDisplay&)> fromTick;
+  std::function<bool(const InputReading&)> fromTick;
 };
 
-// The window's: `apply` sets the labels, on the UI thread; ticks reach it
-// through ui.call, and show nothing once the card is closed.
+// The window's: `inputLights` sets the labels, on the UI thread; ticks hand
+// it over through ui.call, and show nothing once the card is closed.
+InputShow showOnWindow(platform::UiCall& ui, delFunct5 inputLights);
+// The same, for labels set from the display of the reading.
 InputShow showOnWindow(platform::UiCall& ui, std::function<void(const InputDisplay&)> apply);
 // brevant-run's.
 InputShow showNothing();
@@ -83,7 +86,9 @@ class InputPoller {
   void bttnCtr1Res_Click();
   void bttnCtr2Res_Click();
   // UI thread, with the folder dialog's outcome: the chosen folder, or
-  // nothing when it was cancelled. Used from the next write on.
+  // nothing when it was cancelled. Used from the next write on. A folder
+  // whose name holds CR or LF is refused like a cancel: the settings file
+  // keeps one value per line.
   void btnPickLogDir_Click(const std::optional<std::string>& chosen);
 
   // The two settings as they stand, for the settings file at closing.
@@ -92,6 +97,7 @@ class InputPoller {
 
  private:
   void resetCounter(int counter);
+  void showHere(const InputReading& r) const;
   void write(std::int32_t address, const InputReading& r);
 
   InputShow show_;

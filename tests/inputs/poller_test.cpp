@@ -47,6 +47,11 @@ class Shown {
     return shown_;
   }
   std::size_t count() const { return all().size(); }
+  // InputLights as the window binds it: records the display of the values.
+  delFunct5 recorder() {
+    return [this](std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2, std::int32_t ana1,
+                  std::int32_t ana2) { add(InputLights(digs, ctr1, ctr2, ana1, ana2)); };
+  }
 
  private:
   mutable std::mutex mutex_;
@@ -59,10 +64,10 @@ class PollerTest : public ::testing::Test {
 
   InputShow recordingShow() {
     InputShow s;
-    s.here = [this](const InputDisplay& d) { shownHere.add(d); };
-    s.fromTick = [this](const InputDisplay& d) {
+    s.here = shownHere.recorder();
+    s.fromTick = [this](const InputReading& r) {
       if (!tickCanShow) return false;
-      shownFromTick.add(d);
+      shownFromTick.add(displayOf(r));
       return true;
     };
     return s;
@@ -106,9 +111,9 @@ TEST_F(PollerTest, ATickReadsShowsThenWrites) {
   card.device.queueRead(kReport);
   bool writtenBeforeShown = true;
   InputShow checking;
-  checking.fromTick = [&](const InputDisplay& d) {
+  checking.fromTick = [&](const InputReading& r) {
     writtenBeforeShown = logExists();  // the file must wait for the display
-    shownFromTick.add(d);
+    shownFromTick.add(displayOf(r));
     return true;
   };
   InputPoller poller(timers, checking, 1000, dir.str());
@@ -243,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Counters, CounterReset,
 TEST_F(PollerTest, AResetHoldsTheCardLockThroughDisplayAndWrite) {
   bool lockFreeDuringShow = true;
   InputShow s;
-  s.here = [&](const InputDisplay&) {
+  s.here = [&](std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
     std::thread([&] {
       lockFreeDuringShow = tamsel::mutCard.try_lock();
       if (lockFreeDuringShow) tamsel::mutCard.unlock();
@@ -292,6 +297,24 @@ TEST_F(PollerTest, TheChosenLogFolderIsUsedFromTheNextWrite) {
   EXPECT_EQ(logText(), old);  // the file in the old folder stays as it was
 }
 
+// The folder is one line of the settings file, so a name with a line break
+// (possible on Linux) would cut it there at the next start.
+TEST_F(PollerTest, AFolderWithALineBreakInItsNameIsRefusedLikeACancel) {
+  card.device.queueRead(kReport);
+  auto poller = makePoller();
+  poller->start();
+  removeLog();
+  for (const std::string name : {"new\nline", "carriage\rreturn", "ends\r\n", "\n"}) {
+    const auto folder = dir.path() / name;
+    std::error_code ignored;
+    std::filesystem::create_directory(folder, ignored);
+    poller->btnPickLogDir_Click(folder.string());
+    EXPECT_EQ(poller->logfilePath(), dir.str()) << testing::PrintToString(name);
+  }
+  ASSERT_TRUE(timers.fire(kPollTimer));
+  EXPECT_EQ(logText(), logFileText(kReading));  // still written in the old folder
+}
+
 TEST_F(PollerTest, NothingHappensAfterTheClosingReport) {
   card.device.queueRead(kReport);
   auto poller = makePoller();
@@ -313,7 +336,7 @@ TEST_F(PollerTest, NothingHappensAfterTheClosingReport) {
 TEST_F(PollerTest, ATickThatReadBeforeTheClosingWritesNothingAfterIt) {
   card.device.queueRead(kReport);
   InputShow closingWhileShown;
-  closingWhileShown.fromTick = [&](const InputDisplay&) {
+  closingWhileShown.fromTick = [&](const InputReading&) {
     tamsel::closeCard();  // the window closes while this tick is on its way
     return true;
   };
@@ -424,10 +447,16 @@ class FakeUiThread {
 
 class WindowShowTest : public PollerTest {
  protected:
-  InputShow windowShow() {
-    return showOnWindow(ui, [this](const InputDisplay& d) {
+  // InputLights bound as a delFunct5, or the labels set from the display.
+  InputShow windowShow(bool fromDisplay = false) {
+    const auto show = [this](const InputDisplay& d) {
       onUiThread = onUiThread && std::this_thread::get_id() == uiThread.id();
       shownHere.add(d);
+    };
+    if (fromDisplay) return showOnWindow(ui, show);
+    return showOnWindow(ui, [show](std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2,
+                                   std::int32_t ana1, std::int32_t ana2) {
+      show(InputLights(digs, ctr1, ctr2, ana1, ana2));
     });
   }
   platform::UiCall ui;
@@ -436,14 +465,18 @@ class WindowShowTest : public PollerTest {
 };
 
 TEST_F(WindowShowTest, ATickShowsOnTheUiThreadThenWrites) {
-  card.device.queueRead(kReport);
   uiThread.attach(ui);
-  InputPoller poller(timers, windowShow(), 1000, dir.str());
-  poller.tmrDoInputsElapsed();
-  ASSERT_EQ(shownHere.count(), 1u);
-  EXPECT_EQ(shownHere.all()[0], displayOf(kReading));
+  for (const bool fromDisplay : {false, true}) {
+    SCOPED_TRACE(fromDisplay ? "from the display" : "as a delFunct5");
+    card.device.queueRead(kReport);
+    removeLog();
+    InputPoller poller(timers, windowShow(fromDisplay), 1000, dir.str());
+    poller.tmrDoInputsElapsed();
+    ASSERT_EQ(shownHere.count(), fromDisplay ? 2u : 1u);
+    EXPECT_EQ(shownHere.all().back(), displayOf(kReading));
+    EXPECT_EQ(logText(), logFileText(kReading));
+  }
   EXPECT_TRUE(onUiThread);
-  EXPECT_EQ(logText(), logFileText(kReading));
 }
 
 TEST_F(WindowShowTest, WithoutTheWindowATickEndsQuietlyWithoutWriting) {
