@@ -137,6 +137,18 @@ TEST(SettingsWriter, AFailedWriteChangesNothing) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{kSettingsFileName, "plain"}));
 }
 
+// Written, such a folder would come back cut at its line break.
+TEST(SettingsWriter, AFolderWithALineBreakKeepsTheOldFile) {
+  for (const std::string folder : {"/tmp/new\nline", "/tmp/carriage\rreturn", "/tmp/ends\r\n", "\n"}) {
+    SCOPED_TRACE(testing::PrintToString(folder));
+    TempDir dir;
+    writeFile(dir.path() / kSettingsFileName, "700\r\nold\r\n");
+    EXPECT_FALSE(iniWriter({500, folder}, dir.path()));
+    EXPECT_EQ(readFile(dir.path() / kSettingsFileName), "700\r\nold\r\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
+  }
+}
+
 TEST(SettingsWriter, AReadOnlyFolderKeepsTheOldFile) {
   if (testing_support::runningAsRoot()) GTEST_SKIP() << "root writes into read-only folders";
   TempDir dir;

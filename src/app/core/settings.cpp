@@ -162,6 +162,8 @@ Settings iniReader(const std::filesystem::path& dir) {
 }
 
 bool iniWriter(const Settings& settings, const std::filesystem::path& dir) {
+  // A line break inside the folder would split it over two lines.
+  if (settings._LogfilePath.find_first_of("\r\n") != std::string::npos) return false;
   try {
     const std::string text =
         std::to_string(settings._InputPollTime) + "\r\n" + settings._LogfilePath + "\r\n";

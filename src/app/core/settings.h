@@ -38,7 +38,8 @@ Settings iniReader(const std::filesystem::path& dir = {});
 // Replaces the file as a whole (a temporary file beside it, flushed, then
 // renamed over it): a crash or a full disk leaves the old file or the new
 // one, never a damaged or empty one. False, with nothing changed, when it
-// could not be written; the caller ignores it.
+// could not be written, or when the folder holds CR or LF (it must stay
+// one line); the caller ignores it.
 bool iniWriter(const Settings& settings, const std::filesystem::path& dir = {});
 
 }  // namespace brevant
