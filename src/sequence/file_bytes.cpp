@@ -1,58 +1,128 @@
 #include "sequence/file_bytes.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <exception>
 #include <memory>
 #include <system_error>
 
+#ifdef _WIN32
+#include <stdio.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace brevant {
 
+namespace fs = std::filesystem;
+
 namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 16;
+
+// Calls readSome(buffer, n), which returns the bytes read, 0 at the end or
+// -1 on a failure, until the end.
+template <typename ReadSome>
+FileRead readToEnd(std::string& bytes, std::size_t size, std::size_t limit, ReadSome readSome) {
+  if (size > limit) return FileRead::TooLarge;
+  bytes.reserve(size + kChunk);  // a file can grow while it is read
+  for (;;) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + kChunk);
+    const long long got = readSome(bytes.data() + had, kChunk);
+    bytes.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
+    if (got < 0) return FileRead::ReadError;
+    if (bytes.size() > limit) return FileRead::TooLarge;
+    if (got == 0) return FileRead::Ok;
+  }
+}
+
+#ifdef _WIN32
 
 struct CloseFile {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
-using File = std::unique_ptr<std::FILE, CloseFile>;
 
-// stdio rather than a stream: ferror tells a failed read from the end.
-File openForReading(const std::filesystem::path& file) {
-#ifdef _WIN32
-  return File(_wfopen(file.c_str(), L"rb"));
+FileRead readRegularFile(const fs::path& file, std::string& bytes, std::size_t limit) {
+  const std::unique_ptr<std::FILE, CloseFile> in(_wfopen(file.c_str(), L"rb"));
+  if (!in) return FileRead::CantOpen;
+  struct _stat64 st {};
+  if (_fstat64(_fileno(in.get()), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG)
+    return FileRead::CantOpen;
+  return readToEnd(bytes, static_cast<std::size_t>(st.st_size), limit,
+                   [&](char* to, std::size_t n) -> long long {
+                     const std::size_t got = std::fread(to, 1, n, in.get());
+                     return std::ferror(in.get()) ? -1 : static_cast<long long>(got);
+                   });
+}
+
 #else
-  return File(std::fopen(file.c_str(), "rb"));
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+FileRead readRegularFile(const fs::path& file, std::string& bytes, std::size_t limit) {
+  // Without O_NONBLOCK, opening a pipe that took the file's place since the
+  // check would wait for a writer.
+  const Descriptor in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (in.get() < 0) return errno == ENOENT ? FileRead::Missing : FileRead::CantOpen;
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return FileRead::CantOpen;
+  const int flags = ::fcntl(in.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return FileRead::CantOpen;
+  return readToEnd(bytes, static_cast<std::size_t>(st.st_size), limit,
+                   [&](char* to, std::size_t n) -> long long {
+                     for (;;) {
+                       const ssize_t got = ::read(in.get(), to, n);
+                       if (got >= 0 || errno != EINTR) return got;
+                     }
+                   });
+}
+
 #endif
+
+FileRead readFile(const fs::path& file, std::string& bytes, std::size_t limit) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(file, ec);
+  if (ec || !fs::exists(status) || fs::is_directory(status)) return FileRead::Missing;
+  // Not even opened: a device can act on being opened (a serial line, a tape).
+  if (!fs::is_regular_file(status)) return FileRead::CantOpen;
+  return readRegularFile(file, bytes, limit);
 }
 
 }  // namespace
 
-FileRead readWholeFile(const std::string& path, std::string& bytes, std::size_t limit) {
-  namespace fs = std::filesystem;
-  bytes.clear();
-  const fs::path file(std::u8string(path.begin(), path.end()));
+bool fileExists(const fs::path& file) noexcept {
   std::error_code ec;
   const fs::file_status status = fs::status(file, ec);
-  if (ec || !fs::exists(status) || fs::is_directory(status)) return FileRead::Missing;
+  return !ec && fs::exists(status) && !fs::is_directory(status);
+}
 
-  const File in = openForReading(file);
-  if (!in) return FileRead::CantOpen;
-
-  constexpr std::size_t kChunk = std::size_t{1} << 16;
-  // A regular file's size saves the regrowing; a pipe is read to its end.
-  if (fs::is_regular_file(status)) {
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (!ec && size > limit) return FileRead::TooLarge;
-    if (!ec) bytes.reserve(static_cast<std::size_t>(size) + kChunk);
+FileRead readWholeFile(const fs::path& file, std::string& bytes, std::size_t limit) noexcept {
+  try {
+    bytes.clear();
+    const FileRead result = readFile(file, bytes, limit);
+    if (result != FileRead::Ok) bytes.clear();
+    return result;
+  } catch (const std::exception&) {
+    // No memory for the bytes, or a name the system cannot take.
+    bytes.clear();
+    return FileRead::CantOpen;
   }
-  for (;;) {
-    const std::size_t had = bytes.size();
-    bytes.resize(had + kChunk);
-    const std::size_t got = std::fread(bytes.data() + had, 1, kChunk, in.get());
-    bytes.resize(had + got);
-    if (std::ferror(in.get())) return FileRead::ReadError;
-    if (bytes.size() > limit) return FileRead::TooLarge;
-    if (got < kChunk) break;
-  }
-  return FileRead::Ok;
 }
 
 }  // namespace brevant

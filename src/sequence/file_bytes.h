@@ -2,6 +2,7 @@
 // Reading a whole file at once, with the ways it can fail told apart.
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 namespace brevant {
@@ -9,17 +10,21 @@ namespace brevant {
 enum class FileRead {
   Ok,
   Missing,    // no such file, or a folder
-  CantOpen,   // there, but not to be opened (access denied, locked)
+  CantOpen,   // there, but not to be opened (access denied, locked, not a plain file)
   ReadError,  // opened, but reading failed part way
   TooLarge,   // more than the limit
 };
 
-// Far above any sequence a person writes; keeps a wrong pick (a disk image,
-// /dev/zero) from filling the memory.
+// Far above any sequence a person writes; keeps a wrong pick (a disk image)
+// from filling the memory.
 constexpr std::size_t kSequenceFileLimit = std::size_t{128} << 20;
 
-// Reads the file named by the UTF-8 path into bytes, in one go.
-FileRead readWholeFile(const std::string& path, std::string& bytes,
-                       std::size_t limit = kSequenceFileLimit);
+// Whether there is something at the path that is not a folder.
+bool fileExists(const std::filesystem::path& file) noexcept;
+
+// Reads the regular file into bytes, in one go. Anything else (a pipe, a
+// device, a socket) is CantOpen and is never waited on. Throws nothing.
+FileRead readWholeFile(const std::filesystem::path& file, std::string& bytes,
+                       std::size_t limit = kSequenceFileLimit) noexcept;
 
 }  // namespace brevant

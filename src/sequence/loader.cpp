@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 
 #include "sequence/action.h"
 #include "sequence/file_bytes.h"
@@ -79,14 +80,27 @@ std::size_t expectedSteps(std::string_view text) {
 
 Status workingStatus() { return {"Working...", colours::Yellow, colours::Black}; }
 
-LoadOutcome loadSequenceFile(const std::string& path, const LocaleForms& locale) {
+Status cantOpenStatus() { return error(kCantOpen); }
+
+bool sequenceFileExists(const std::filesystem::path& file) noexcept { return fileExists(file); }
+
+std::filesystem::path pathFromNative(const char* name) noexcept {
+  if (name == nullptr) return {};
+  try {
+    return std::filesystem::path(name);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+LoadOutcome loadSequenceFile(const std::filesystem::path& file, const LocaleForms& locale) {
   std::string bytes;
-  switch (readWholeFile(path, bytes)) {
+  switch (readWholeFile(file, bytes)) {
     case FileRead::Ok:
       return loadSequenceBytes(bytes, locale);
     case FileRead::Missing: {
       LoadOutcome outcome;  // nothing else changes
-      outcome.status = error(kCantOpen);
+      outcome.status = cantOpenStatus();
       return outcome;
     }
     case FileRead::CantOpen:

@@ -1,6 +1,7 @@
 #pragma once
 // Reading a sequence file into a step table.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,18 @@ struct LoadOutcome {
 
 // Reads the file once and parses it into a new table. A failure of any
 // kind leaves the table to the caller untouched; a failed file is never
-// half loaded.
-LoadOutcome loadSequenceFile(const std::string& path, const LocaleForms& locale);
+// half loaded. Anything but a regular file fails as "Can't open file."
+// without being waited on.
+LoadOutcome loadSequenceFile(const std::filesystem::path& file, const LocaleForms& locale);
+
+// Whether the open button may go on to load the file: something is there
+// and it is not a folder. Otherwise it shows cantOpenStatus() and stops.
+bool sequenceFileExists(const std::filesystem::path& file) noexcept;
+Status cantOpenStatus();
+
+// A file name in the system's narrow encoding, as a command line gives it;
+// an empty path, which names no file, when the system cannot convert it.
+std::filesystem::path pathFromNative(const char* name) noexcept;
 
 // The same for a file's bytes already in memory.
 LoadOutcome loadSequenceBytes(std::string_view bytes, const LocaleForms& locale);

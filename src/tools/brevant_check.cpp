@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   }
 
   const brevant::LoadOutcome outcome =
-      brevant::loadSequenceFile(argv[1], brevant::LocaleForms::fromSystem());
+      brevant::loadSequenceFile(brevant::pathFromNative(argv[1]), brevant::LocaleForms::fromSystem());
   printLine(outcome.status.text);
   if (outcome.table) {
     const brevant::StepTable& t = *outcome.table;

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <mutex>
@@ -187,14 +188,14 @@ class Printer {
 
 struct Arguments {
   bool byClock = false;
-  std::string file;
+  std::filesystem::path file;
 };
 
 std::optional<Arguments> parseArguments(int argc, char** argv) {
   if (argc != 3) return std::nullopt;
   const std::string mode = argv[1];
   if (mode != "--by-clock" && mode != "--by-timer") return std::nullopt;
-  return Arguments{mode == "--by-clock", argv[2]};
+  return Arguments{mode == "--by-clock", brevant::pathFromNative(argv[2])};
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <string>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
 
 #include "sequence/file_bytes.h"
 #include "sequence/loader.h"
@@ -80,22 +87,48 @@ TEST_F(LoaderFile, AFileThatCannotBeOpenedFailsTheLoad) {
 }
 
 #ifdef __linux__
-TEST_F(LoaderFile, ASocketIsThereButCannotBeOpened) {
-  // Fails to open even for root, unlike a file without permissions.
-  const std::string path = (dir_ / "socket").string();
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
+// The load on a thread of its own: if it waits, the test fails rather than
+// hangs. A writer's open, then close, frees a reader waiting on a pipe.
+LoadOutcome loadWithin(const std::string& path, std::chrono::seconds limit) {
+  auto done = std::make_shared<std::promise<LoadOutcome>>();
+  std::future<LoadOutcome> outcome = done->get_future();
+  std::thread loader([path, done] { done->set_value(brevant::loadSequenceFile(path, LocaleForms{})); });
+  if (outcome.wait_for(limit) != std::future_status::ready) {
+    ADD_FAILURE() << "the load of " << path << " waited";
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    if (outcome.wait_for(limit) != std::future_status::ready) {
+      loader.detach();
+      return {};
+    }
+  }
+  loader.join();
+  return outcome.get();
+}
+
+TEST_F(LoaderFile, WhatIsNotAPlainFileFailsWithoutWaiting) {
+  const std::string fifo = (dir_ / "fifo.txt").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A socket fails to open even for root, unlike a file without permissions.
+  const std::string socketPath = (dir_ / "socket").string();
+  const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(socketFd, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  path.copy(address.sun_path, path.size());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  const LoadOutcome o = load(path);
-  ::close(fd);
-  EXPECT_EQ(o.status, kCantOpen);
-  EXPECT_FALSE(o.table);
-  EXPECT_EQ(o.runEnabled, false);
-  EXPECT_TRUE(o.resetStepsDone);
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  for (const std::string& path : {fifo, socketPath, std::string("/dev/null"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(brevant::sequenceFileExists(path));
+    const LoadOutcome o = loadWithin(path, std::chrono::seconds(5));
+    EXPECT_EQ(o.status, kCantOpen);
+    EXPECT_FALSE(o.table);
+    EXPECT_EQ(o.runEnabled, false);
+    EXPECT_TRUE(o.resetStepsDone);
+  }
+  ::close(socketFd);
 }
 
 TEST_F(LoaderFile, AReadErrorPartWayFailsTheLoad) {
@@ -120,9 +153,26 @@ TEST_F(LoaderFile, ReadsWholeFilesUpToTheLimit) {
   EXPECT_TRUE(bytes.empty());
 }
 
-TEST_F(LoaderFile, NonAsciiPaths) {
-  const LoadOutcome o = load(write("Abendlicht \u00E4\u00F6\u00FC \u2600.txt", "18:00,ON1\n"));
-  EXPECT_EQ(o.status.text, "Ready");
+TEST_F(LoaderFile, NamesLoadWhateverTheirBytes) {
+  const std::string names[] = {
+      "Abendlicht \u00E4\u00F6\u00FC \u2600.txt",  // UTF-8 letters
+      "caf\xE9 \xFF\xFE.txt",                       // not UTF-8: a Latin-1 name, stray bytes
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string path = write(name, "18:00,ON1\n");
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_TRUE(brevant::sequenceFileExists(path));
+    EXPECT_EQ(load(path).status.text, "Ready");
+  }
+}
+
+TEST_F(LoaderFile, OnlyAFolderOrNothingDoesNotExist) {
+  EXPECT_TRUE(brevant::sequenceFileExists(write("empty.txt", "")));
+  EXPECT_FALSE(brevant::sequenceFileExists(dir_ / "missing.txt"));
+  EXPECT_FALSE(brevant::sequenceFileExists(dir_));
+  EXPECT_FALSE(brevant::sequenceFileExists(fs::path()));
+  EXPECT_FALSE(brevant::sequenceFileExists(brevant::pathFromNative(nullptr)));
 }
 
 }  // namespace
