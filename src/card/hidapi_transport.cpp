@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "card/hid_transport.h"
+#include "card/exclusive_node.h"
+#include "card/newest_report.h"
 
 namespace tamsel {
 namespace {
@@ -20,7 +23,7 @@ std::string narrow(const wchar_t* w) {
 
 class HidapiDevice final : public HidDevice {
  public:
-  explicit HidapiDevice(hid_device* dev) : dev_(dev) {}
+  HidapiDevice(hid_device* dev, ExclusiveNode held) : dev_(dev), held_(std::move(held)) {}
   ~HidapiDevice() override { hid_close(dev_); }
 
   bool write(const Report& report) override {
@@ -30,13 +33,23 @@ class HidapiDevice final : public HidDevice {
 
   bool read(Report& report) override {
     // Unnumbered input reports come without the report ID: keep bytes 1..8.
-    report[0] = 0;
-    int n = hid_read(dev_, report + 1, kReportSize - 1);
-    return n > 0;
+    // Nothing for a whole second means the board has stopped answering: a
+    // failed read, rather than a poll that holds the card lock for ever.
+    constexpr int kLongestWaitMs = 1000;
+    Report newest{};
+    const int n = readNewestReport(
+        [this](unsigned char* buffer, std::size_t size, int ms) {
+          return hid_read_timeout(dev_, buffer, size, ms);
+        },
+        newest + 1, kReportSize - 1, kLongestWaitMs);
+    if (n <= 0) return false;
+    std::memcpy(report, newest, kReportSize);
+    return true;
   }
 
  private:
   hid_device* dev_;
+  ExclusiveNode held_;  // let go after the device is closed
 };
 
 class HidapiTransport final : public HidTransport {
@@ -63,6 +76,11 @@ class HidapiTransport final : public HidTransport {
   }
 
   std::unique_ptr<HidDevice> open(const std::string& path, std::string* why) override {
+    ExclusiveNode held;
+    if (!held.take(path)) {
+      if (why != nullptr) *why = "in use by another program";
+      return nullptr;
+    }
     errno = 0;
     hid_device* dev = hid_open_path(path.c_str());
     if (dev == nullptr) {
@@ -76,7 +94,7 @@ class HidapiTransport final : public HidTransport {
       }
       return nullptr;
     }
-    return std::make_unique<HidapiDevice>(dev);
+    return std::make_unique<HidapiDevice>(dev, std::move(held));
   }
 
  private:
