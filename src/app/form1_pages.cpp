@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <filesystem>
 
 #include "app/form1.h"
 #include "app/form1_core.h"
@@ -35,7 +36,10 @@ QFileDialog* Form1::openFileDialog() {
     openFileDialog1->setObjectName("openFileDialog1");
     openFileDialog1->setFileMode(QFileDialog::ExistingFile);
     openFileDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    // The list shows only the names; "*" rather than "*.*", which would miss
+    // names without a point.
     openFileDialog1->setNameFilters({"Text Files (*.txt)", "All Files (*)"});
+    openFileDialog1->setOption(QFileDialog::HideNameFilterDetails);
     openFileDialog1->setDirectory(openFileStartFolder_);
     openFileDialog1->selectFile("*.txt");
   }
@@ -45,13 +49,22 @@ QFileDialog* Form1::openFileDialog() {
 void Form1::bttnPickFile_Click() {
   QFileDialog* dialog = openFileDialog();
   if (execDialog(dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
-  const QString path = dialog->selectedFiles().first();
+  const QString chosen = dialog->selectedFiles().first();
+  // The name as the system's file calls take it, with nothing converted.
+#ifdef _WIN32
+  const std::filesystem::path file(chosen.toStdWString());
+#else
+  const std::filesystem::path file(QFile::encodeName(chosen).toStdString());
+#endif
+  if (!sequenceFileExists(file)) {
+    setStatus(cantOpenStatus());
+    return;
+  }
+  lblSteps->setText(QString::fromStdString(stepsDoneText(0)));
   // The load blocks the UI thread; let "Working..." show meanwhile.
-  setStatus({"Working...", colours::Yellow, colours::Black});
+  setStatus(workingStatus());
   lblStatus->repaint();
-  LoadOutcome outcome =
-      loadSequenceFile(QFile::encodeName(path).toStdString(), LocaleForms::fromSystem());
-  if (outcome.resetStepsDone) lblSteps->setText(QString::fromStdString(stepsDoneText(0)));
+  LoadOutcome outcome = loadSequenceFile(file, LocaleForms::fromSystem());
   setStatus(outcome.status);
   if (outcome.table) core_->steps = std::move(*outcome.table);
   if (outcome.runEnabled) {
