@@ -46,13 +46,15 @@ struct CloseFile {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-FileRead readRegularFile(const fs::path& file, std::string& bytes, std::size_t limit) {
+FileRead readOpened(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes) {
   const std::unique_ptr<std::FILE, CloseFile> in(_wfopen(file.c_str(), L"rb"));
   if (!in) return FileRead::CantOpen;
   struct _stat64 st {};
-  if (_fstat64(_fileno(in.get()), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG)
+  if (_fstat64(_fileno(in.get()), &st) != 0) return FileRead::CantOpen;
+  const bool regular = (st.st_mode & _S_IFMT) == _S_IFREG;
+  if (!regular && !(pipes == Pipes::ReadToEnd && (st.st_mode & _S_IFMT) == _S_IFIFO))
     return FileRead::CantOpen;
-  return readToEnd(bytes, static_cast<std::size_t>(st.st_size), limit,
+  return readToEnd(bytes, regular ? static_cast<std::size_t>(st.st_size) : 0, limit,
                    [&](char* to, std::size_t n) -> long long {
                      const std::size_t got = std::fread(to, 1, n, in.get());
                      return std::ferror(in.get()) ? -1 : static_cast<long long>(got);
@@ -75,16 +77,19 @@ class Descriptor {
   int fd_;
 };
 
-FileRead readRegularFile(const fs::path& file, std::string& bytes, std::size_t limit) {
-  // Without O_NONBLOCK, opening a pipe that took the file's place since the
-  // check would wait for a writer.
-  const Descriptor in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+FileRead readOpened(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes) {
+  // Without O_NONBLOCK, opening a pipe (one allowed, or one that took the
+  // file's place since the check) waits for a writer.
+  const int wait = pipes == Pipes::ReadToEnd ? 0 : O_NONBLOCK;
+  const Descriptor in(::open(file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | wait));
   if (in.get() < 0) return errno == ENOENT ? FileRead::Missing : FileRead::CantOpen;
   struct stat st {};
-  if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return FileRead::CantOpen;
+  if (::fstat(in.get(), &st) != 0 || st.st_size < 0) return FileRead::CantOpen;
+  const bool regular = S_ISREG(st.st_mode);
+  if (!regular && !(pipes == Pipes::ReadToEnd && S_ISFIFO(st.st_mode))) return FileRead::CantOpen;
   const int flags = ::fcntl(in.get(), F_GETFL);
   if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return FileRead::CantOpen;
-  return readToEnd(bytes, static_cast<std::size_t>(st.st_size), limit,
+  return readToEnd(bytes, regular ? static_cast<std::size_t>(st.st_size) : 0, limit,
                    [&](char* to, std::size_t n) -> long long {
                      for (;;) {
                        const ssize_t got = ::read(in.get(), to, n);
@@ -95,13 +100,14 @@ FileRead readRegularFile(const fs::path& file, std::string& bytes, std::size_t l
 
 #endif
 
-FileRead readFile(const fs::path& file, std::string& bytes, std::size_t limit) {
+FileRead readFile(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes) {
   std::error_code ec;
   const fs::file_status status = fs::status(file, ec);
   if (ec || !fs::exists(status) || fs::is_directory(status)) return FileRead::Missing;
   // Not even opened: a device can act on being opened (a serial line, a tape).
-  if (!fs::is_regular_file(status)) return FileRead::CantOpen;
-  return readRegularFile(file, bytes, limit);
+  if (!fs::is_regular_file(status) && !(pipes == Pipes::ReadToEnd && fs::is_fifo(status)))
+    return FileRead::CantOpen;
+  return readOpened(file, bytes, limit, pipes);
 }
 
 }  // namespace
@@ -112,10 +118,11 @@ bool fileExists(const fs::path& file) noexcept {
   return !ec && fs::exists(status) && !fs::is_directory(status);
 }
 
-FileRead readWholeFile(const fs::path& file, std::string& bytes, std::size_t limit) noexcept {
+FileRead readWholeFile(const fs::path& file, std::string& bytes, std::size_t limit,
+                       Pipes pipes) noexcept {
   try {
     bytes.clear();
-    const FileRead result = readFile(file, bytes, limit);
+    const FileRead result = readFile(file, bytes, limit, pipes);
     if (result != FileRead::Ok) bytes.clear();
     return result;
   } catch (const std::exception&) {

@@ -19,12 +19,17 @@ enum class FileRead {
 // from filling the memory.
 constexpr std::size_t kSequenceFileLimit = std::size_t{128} << 20;
 
+// A pipe (FIFO) waits for its writer. Reading it is right only where that
+// wait is what the user asked for: a pipe named on a command line.
+enum class Pipes { Refuse, ReadToEnd };
+
 // Whether there is something at the path that is not a folder.
 bool fileExists(const std::filesystem::path& file) noexcept;
 
-// Reads the regular file into bytes, in one go. Anything else (a pipe, a
-// device, a socket) is CantOpen and is never waited on. Throws nothing.
+// Reads the regular file into bytes, in one go. Anything else (a device, a
+// socket, a pipe unless allowed) is CantOpen and is never waited on.
+// Throws nothing.
 FileRead readWholeFile(const std::filesystem::path& file, std::string& bytes,
-                       std::size_t limit = kSequenceFileLimit) noexcept;
+                       std::size_t limit = kSequenceFileLimit, Pipes pipes = Pipes::Refuse) noexcept;
 
 }  // namespace brevant

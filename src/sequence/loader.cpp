@@ -93,9 +93,10 @@ std::filesystem::path pathFromNative(const char* name) noexcept {
   }
 }
 
-LoadOutcome loadSequenceFile(const std::filesystem::path& file, const LocaleForms& locale) {
+LoadOutcome loadSequenceFile(const std::filesystem::path& file, const LocaleForms& locale,
+                             Pipes pipes) {
   std::string bytes;
-  switch (readWholeFile(file, bytes)) {
+  switch (readWholeFile(file, bytes, kSequenceFileLimit, pipes)) {
     case FileRead::Ok:
       return loadSequenceBytes(bytes, locale);
     case FileRead::Missing: {

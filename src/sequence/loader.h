@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/colours.h"
+#include "sequence/file_bytes.h"  // Pipes
 #include "sequence/step_table.h"
 #include "sequence/time_field.h"  // LocaleForms
 
@@ -31,9 +32,10 @@ struct LoadOutcome {
 
 // Reads the file once and parses it into a new table. A failure of any
 // kind leaves the table to the caller untouched; a failed file is never
-// half loaded. Anything but a regular file fails as "Can't open file."
-// without being waited on.
-LoadOutcome loadSequenceFile(const std::filesystem::path& file, const LocaleForms& locale);
+// half loaded. Anything but a regular file (or an allowed pipe) fails as
+// "Can't open file." without being waited on.
+LoadOutcome loadSequenceFile(const std::filesystem::path& file, const LocaleForms& locale,
+                             Pipes pipes = Pipes::Refuse);
 
 // Whether the open button may go on to load the file: something is there
 // and it is not a folder. Otherwise it shows cantOpenStatus() and stops.

@@ -40,8 +40,9 @@ int main(int argc, char** argv) {
     return kUsage;
   }
 
-  const brevant::LoadOutcome outcome =
-      brevant::loadSequenceFile(brevant::pathFromNative(argv[1]), brevant::LocaleForms::fromSystem());
+  // A pipe named here is read to its end (brevant-check /dev/stdin).
+  const brevant::LoadOutcome outcome = brevant::loadSequenceFile(
+      brevant::pathFromNative(argv[1]), brevant::LocaleForms::fromSystem(), brevant::Pipes::ReadToEnd);
   printLine(outcome.status.text);
   if (outcome.table) {
     const brevant::StepTable& t = *outcome.table;

@@ -231,6 +231,7 @@ int main(int argc, char** argv) {
   brevant::Outputs outputs(*timers, noIndicators, [](int) {});
 
   Printer printer;
+  // A pipe is refused: waiting here for its writer, no signal could stop us.
   const brevant::LoadOutcome load =
       brevant::loadSequenceFile(args->file, brevant::LocaleForms::fromSystem());
   if (!load.table) {

@@ -53,8 +53,17 @@ mkdir "$WORK/folder.txt"
 check "a directory" "$WORK/folder.txt" 1 "Can't open file."
 check "/dev/zero" /dev/zero 1 "Can't open file."
 check "/dev/null" /dev/null 1 "Can't open file."
+# A pipe without a writer: brevant-run, which could not be stopped while it
+# waited, refuses it (brevant-check reads a pipe it is given, to its end).
 mkfifo "$WORK/pipe.txt"
-check "a named pipe, no writer" "$WORK/pipe.txt" 1 "Can't open file."
+code=0
+# -k: a brevant-run stuck there holds its stopping signals back.
+BREVANT_EMULATED_CARDS=0 timeout -k 2 20 "$TOOLS/brevant-run" --by-timer "$WORK/pipe.txt" >"$WORK/out" 2>&1 ||
+  code=$?
+[ "$code" != 124 ] && [ "$code" != 137 ] || fail "a named pipe: brevant-run hung"
+[ "$code" = 1 ] && grep -qx "Can't open file." "$WORK/out" ||
+  fail "a named pipe: brevant-run exit code $code, not 1: $(cat "$WORK/out")"
+echo "a named pipe, no writer: brevant-run: Can't open file."
 truncate -s 200M "$WORK/sparse.txt"
 check "200 MB, over the limit" "$WORK/sparse.txt" 1 "Can't open file."
 

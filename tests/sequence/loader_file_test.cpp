@@ -89,10 +89,12 @@ TEST_F(LoaderFile, AFileThatCannotBeOpenedFailsTheLoad) {
 #ifdef __linux__
 // The load on a thread of its own: if it waits, the test fails rather than
 // hangs. A writer's open, then close, frees a reader waiting on a pipe.
-LoadOutcome loadWithin(const std::string& path, std::chrono::seconds limit) {
+LoadOutcome loadWithin(const std::string& path, std::chrono::seconds limit,
+                       brevant::Pipes pipes = brevant::Pipes::Refuse) {
   auto done = std::make_shared<std::promise<LoadOutcome>>();
   std::future<LoadOutcome> outcome = done->get_future();
-  std::thread loader([path, done] { done->set_value(brevant::loadSequenceFile(path, LocaleForms{})); });
+  std::thread loader(
+      [path, done, pipes] { done->set_value(brevant::loadSequenceFile(path, LocaleForms{}, pipes)); });
   if (outcome.wait_for(limit) != std::future_status::ready) {
     ADD_FAILURE() << "the load of " << path << " waited";
     const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
@@ -129,6 +131,26 @@ TEST_F(LoaderFile, WhatIsNotAPlainFileFailsWithoutWaiting) {
     EXPECT_TRUE(o.resetStepsDone);
   }
   ::close(socketFd);
+}
+
+TEST_F(LoaderFile, APipeIsReadToItsEndWhereAllowed) {
+  const std::string fifo = (dir_ / "fifo.txt").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for the loader
+    if (fd < 0) return;
+    const std::string text = "18:00,ON1\n18:01,OFF1";
+    EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+  });
+  const LoadOutcome o = loadWithin(fifo, std::chrono::seconds(5), brevant::Pipes::ReadToEnd);
+  // Frees the writer if the loader never opened the pipe.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (reader >= 0) ::close(reader);
+  EXPECT_EQ(o.status.text, "Ready");
+  ASSERT_TRUE(o.table);
+  EXPECT_EQ(o.table->size(), 2u);
 }
 
 TEST_F(LoaderFile, AReadErrorPartWayFailsTheLoad) {
