@@ -80,8 +80,8 @@ class Descriptor {
 FileRead readOpened(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes) {
   // Without O_NONBLOCK, opening a pipe (one allowed, or one that took the
   // file's place since the check) waits for a writer.
-  const int wait = pipes == Pipes::ReadToEnd ? 0 : O_NONBLOCK;
-  const Descriptor in(::open(file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | wait));
+  const int nonBlocking = pipes == Pipes::ReadToEnd ? 0 : O_NONBLOCK;
+  const Descriptor in(::open(file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | nonBlocking));
   if (in.get() < 0) return errno == ENOENT ? FileRead::Missing : FileRead::CantOpen;
   struct stat st {};
   if (::fstat(in.get(), &st) != 0 || st.st_size < 0) return FileRead::CantOpen;
