@@ -131,6 +131,7 @@ void Form1::linkLabel1_LinkClicked(const QString& target) {
 }
 
 void Form1::notifyIcon1_MouseDoubleClick() {
+  tmrTrayWatch->stop();
   showNormal();
   raise();
   activateWindow();
@@ -144,13 +145,30 @@ void Form1::Form1_Resize() {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
   notifyIcon1->show();
   QTimer::singleShot(0, this, [this] {
-    if (isMinimized()) hide();
+    // Restored before this ran: the window stays, so the icon goes.
+    if (!isMinimized()) {
+      notifyIcon1->hide();
+      return;
+    }
+    hide();
+    tmrTrayWatch->start();
   });
+}
+
+void Form1::tmrTrayWatchElapsed() {
+  if (closed_ || isVisible()) {
+    tmrTrayWatch->stop();
+    return;
+  }
+  // The tray host has gone (crashed, or the panel was removed): bring the
+  // window back as a click on the icon would.
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) notifyIcon1_MouseDoubleClick();
 }
 
 void Form1::Form1_FormClosing() {
   if (closed_) return;
   closed_ = true;
+  tmrTrayWatch->stop();
   core_->requestStop();
   core_->poller->stop();
   tamsel::closeCard();  // the last report: every output off

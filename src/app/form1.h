@@ -12,6 +12,7 @@ class QPushButton;
 class QSpinBox;
 class QSystemTrayIcon;
 class QTabWidget;
+class QTimer;
 
 namespace brevant {
 
@@ -97,6 +98,7 @@ class Form1 : public QWidget {
   void bttnExit_Click();
   void linkLabel1_LinkClicked(const QString& target);
   void notifyIcon1_MouseDoubleClick();
+  void tmrTrayWatchElapsed();
   void Form1_Resize();
   void Form1_FormClosing();
 
@@ -108,6 +110,9 @@ class Form1 : public QWidget {
 
   QObject* components = nullptr;
   QSystemTrayIcon* notifyIcon1 = nullptr;
+  // Runs only while the window sits in the notification area: should the
+  // tray host go away, nothing would be left to bring the window back with.
+  QTimer* tmrTrayWatch = nullptr;
   ToolTipProvider* toolTip1 = nullptr;
   // Made at their first use and kept from then on: building two file
   // dialogs at start-up doubles the time to the first window.

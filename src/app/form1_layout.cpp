@@ -9,6 +9,7 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/form1.h"
@@ -109,6 +110,9 @@ void Form1::InitializeComponent() {
   notifyIcon1 = new QSystemTrayIcon(windowIcon(), components);
   notifyIcon1->setObjectName("notifyIcon1");
   notifyIcon1->setToolTip("Tamsel");
+  tmrTrayWatch = new QTimer(this);
+  tmrTrayWatch->setObjectName("tmrTrayWatch");
+  tmrTrayWatch->setInterval(1000);
 
   const ControlBuilder make(toolTip1, scale);
 
@@ -172,6 +176,7 @@ void Form1::InitializeComponent() {
       notifyIcon1, &QSystemTrayIcon::activated, this,
       [this](QSystemTrayIcon::ActivationReason) { notifyIcon1_MouseDoubleClick(); },
       Qt::QueuedConnection);
+  connect(tmrTrayWatch, &QTimer::timeout, this, &Form1::tmrTrayWatchElapsed);
 }
 
 void Form1::buildSequencerPage(const ControlBuilder& make) {
@@ -241,6 +246,9 @@ void Form1::buildInputsPage(const ControlBuilder& make) {
   nudInputPollTime->setRange(100, 999999);
   nudInputPollTime->setSingleStep(100);
   nudInputPollTime->setGroupSeparatorShown(true);
+  // A typed number counts once it is committed (Return, leaving the box),
+  // not at every digit on the way to it.
+  nudInputPollTime->setKeyboardTracking(false);
   nudInputPollTime->setValue(999999);  // before its handler is connected: no handler runs
   toolTip1->SetToolTip(nudInputPollTime, "Sets how often the inputs are read from the K8055 card");
   placeDesigned(nudInputPollTime, {15, 207, 82, 20}, make.scale());
@@ -259,6 +267,8 @@ void Form1::setTabOrder() {
                nudInputPollTime, btnPickLogDir, bttnCtr1Res, bttnCtr2Res};
   for (std::size_t i = 0; i + 1 < tabStops_.size(); ++i)
     QWidget::setTabOrder(tabStops_[i], tabStops_[i + 1]);
+  // The first stop has the focus when the window first becomes active.
+  bttnHide->setFocus(Qt::OtherFocusReason);
 }
 
 // Qt's focus chain gets tangled by widgets inside widgets (the tab

@@ -244,7 +244,17 @@ TEST_F(LayoutTest, TheWindowHasAFixedSizeMinimiseAndCloseButNoMaximise) {
   EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
 }
 
-// What the Tab key reaches, in order, with every button usable.
+// The first stop of the focus order has the focus from the start.
+TEST_F(LayoutTest, TheFocusStartsOnHide) {
+  auto& window = open();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_EQ(QApplication::focusWidget(), find("bttnHide"));
+  QTest::keyClick(find("bttnHide"), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), find("bttnExit"));
+}
+
+// What the Tab key reaches, in order from HIDE, with every button usable.
 TEST_F(LayoutTest, TheTabKeyFollowsTheDesignedOrderOnEachPage) {
   auto& window = open();
   window.activateWindow();

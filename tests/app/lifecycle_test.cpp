@@ -51,6 +51,41 @@ TEST_F(LifecycleTest, AClickOnTheIconWithAnyButtonBringsTheWindowBack) {
   }
 }
 
+// In the tray the window watches for the tray host to go away. This
+// platform has no tray at all, so the watch's first look finds it gone.
+class TrayWatchTest : public LifecycleTest {
+ protected:
+  QTimer* watch() const { return find<QTimer>("tmrTrayWatch"); }
+  void intoTheTray() {
+    EXPECT_FALSE(watch()->isActive()) << "watching while shown";
+    // Where minimising leaves the window on a desktop with a tray.
+    window_->hide();
+    icon()->show();
+    watch()->start(10);
+  }
+};
+
+TEST_F(TrayWatchTest, WhenTheTrayGoesAwayTheWindowComesBack) {
+  open();
+  for (int round = 1; round <= 2; ++round) {
+    intoTheTray();
+    EXPECT_TRUE(waitFor([&] { return window_->isVisible(); })) << round;
+    EXPECT_FALSE(window_->isMinimized()) << round;
+    EXPECT_FALSE(icon()->isVisible()) << round;
+    EXPECT_FALSE(watch()->isActive()) << round;
+  }
+}
+
+TEST_F(TrayWatchTest, AWindowClosedInTheTrayStaysClosed) {
+  open();
+  intoTheTray();
+  window_->close();
+  QTest::qWait(100);
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_FALSE(icon()->isVisible());
+  EXPECT_FALSE(watch()->isActive());
+}
+
 class UrlRecorder : public QObject {
   Q_OBJECT
  public:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The notification area: with a tray host, minimising (title bar or HIDE)
 # moves the window into the tray, the icon shows its hover text, and one
-# click with any button brings the window back. Without a tray host the
+# click with any button brings the window back. When the tray host goes
+# away meanwhile, the window comes back by itself; without a tray host the
 # window stays minimised in the task bar. No maximise, ever. The end of the
 # session closes the window even while it sits in the tray.
 source "$(dirname "$0")/lib/common.bash"
@@ -83,11 +84,21 @@ wait_exit $pid 10
   fail "SIGTERM in the tray: the last report is not the all-off report"
 [ -s lorimet.ini ] || fail "SIGTERM in the tray: the settings were not saved"
 
-# The tray host goes away: minimising now leaves the window in the task bar.
-kill "$tray_host"; wait "$tray_host" 2>/dev/null || true
+# The tray host goes away while the window sits in it: the window comes
+# back by itself, in its normal state, and the icon is gone.
 start_bg "$BIN/brevant"
 pid=$!
 win=$(wait_window $pid "Lorimet") || fail "main window did not show again"
+xdotool windowminimize "$win"
+until_true not mapped "$win" || fail "the window did not go into the tray again"
+until_true icon >/dev/null || fail "no icon in the tray again"
+kill "$tray_host"; wait "$tray_host" 2>/dev/null || true
+until_true mapped "$win" || fail "the tray went away: the window did not come back"
+has "$(xprop -id "$win" _NET_WM_STATE)" HIDDEN && fail "the tray went away: the window came back minimised"
+until_true in_task_list || fail "the tray went away: the window is not in the task list"
+until_true not icon || fail "the tray went away: the icon is still shown"
+
+# Without a tray host minimising leaves the window in the task bar.
 xdotool windowminimize "$win"
 sleep 0.5
 has "$(xprop -id "$win" WM_STATE)" Iconic || fail "no tray: the window is not minimised"
