@@ -24,6 +24,7 @@
 #include "inputs/input_display.h"
 #include "outputs/indicators.h"
 #include "platform/colours.h"
+#include "platform/delegates.h"
 #include "sequence/run_state.h"
 
 // Resources of a static library are registered by hand, from the global
@@ -69,7 +70,7 @@ void Form1::init() {
   const Settings settings = iniReader();
   initCard(_cardAddr);
   core_->outputs =
-      std::make_unique<Outputs>(*core_->timers, core_->ui, [this](int bit) { Lights(bit); });
+      std::make_unique<Outputs>(*core_->timers, core_->ui, delFunct([this](std::int32_t bit) { Lights(bit); }));
   core_->tests = std::make_unique<TestQueue>(*core_->outputs);
   lblSteps->setText(QString::fromStdString(stepsDoneText(0)));
   lblcard->setText(QString("K8055 Address: %1").arg(tamsel::_card.address));
@@ -85,7 +86,10 @@ void Form1::init() {
 
   core_->poller = std::make_unique<InputPoller>(
       *core_->timers,
-      showOnWindow(core_->ui, [this](const InputDisplay& d) { InputLights(d); }),
+      showOnWindow(core_->ui, delFunct5([this](std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2,
+                                               std::int32_t ana1, std::int32_t ana2) {
+                     InputLights(digs, ctr1, ctr2, ana1, ana2);
+                   })),
       settings._InputPollTime, settings._LogfilePath);
   nudInputPollTime->setValue(core_->poller->inputPollTime());
   // Shows and writes the start-up reading, then polls.
@@ -103,7 +107,9 @@ void Form1::Lights(int bit) {
                   change->on ? toQColor(colours::LightGreen) : faceColour());
 }
 
-void Form1::InputLights(const InputDisplay& d) {
+void Form1::InputLights(std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2, std::int32_t ana1,
+                        std::int32_t ana2) {
+  const InputDisplay d = brevant::InputLights(digs, ctr1, ctr2, ana1, ana2);
   for (std::size_t i = 0; i < 5; ++i)
     setBackground(lblInput[i], d.inputOn[i] ? toQColor(colours::LightGreen) : lightColour());
   lblCtrVal1->setText(QString::fromStdString(d.ctrVal1));

@@ -2,6 +2,7 @@
 // The main window "Lorimet".
 
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -56,7 +57,8 @@ class Form1 : public QWidget {
   void setStatus(const Status& status);
   // On the UI thread: an output indicator, and the "Inputs" page.
   void Lights(int bit);
-  void InputLights(const InputDisplay& display);
+  void InputLights(std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2, std::int32_t ana1,
+                   std::int32_t ana2);
 
   // Sequencer page
   void bttnPickFile_Click();
