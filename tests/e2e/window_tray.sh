@@ -29,12 +29,16 @@ has "$(xprop -id "$win" WM_NORMAL_HINTS)" "minimum size" || fail "no fixed size"
 mapped() { has "$(xwininfo -id "$1" 2>/dev/null)" IsViewable; }
 in_task_list() { has "$(wmctrl -l)" "^0x0*$(printf '%x' "$win") "; }
 is_tooltip() { has "$(xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null)" TOOLTIP; }
+# Docked: the tray host has taken the window in. Until then it can still
+# move, and a pointer put over it would miss it afterwards.
+docked() { ! has "$(xwininfo -tree -id "$1" 2>/dev/null)" "Parent window id: .*(the root window)"; }
 # The icon: a small window of ours docked in the tray.
 icon() {
   local w
   for w in $(xdotool search --onlyvisible --pid $pid 2>/dev/null); do
     [ "$w" = "$win" ] && continue
     is_tooltip "$w" && continue
+    docked "$w" || continue
     eval "$(xdotool getwindowgeometry --shell "$w")"
     [ "$WIDTH" -le 64 ] && [ "$HEIGHT" -le 64 ] && { echo "$w"; return 0; }
   done
@@ -67,7 +71,8 @@ for way in titlebar hide; do
   }
   until_true tip || fail "$way: the icon shows no hover text"
 
-  xdotool click "$button"
+  ic=$(icon) || fail "$way: the icon went away"
+  xdotool mousemove --window "$ic" 7 8 click "$button"
   until_true mapped "$win" || fail "$way: one click did not bring the window back"
   until_true not icon || fail "$way: the icon stayed after the window came back"
   has "$(xprop -id "$win" _NET_WM_STATE)" HIDDEN && fail "$way: the window came back minimised"
