@@ -1,6 +1,9 @@
 #include "app/close_on_signal.h"
 
+#include <QCoreApplication>
 #include <QWidget>
+
+#include "app/form1.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -40,5 +43,10 @@ void closeOnTerminationSignals(QWidget& window) {
 #else
 void closeOnTerminationSignals(QWidget&) {}
 #endif
+
+void endWhenClosed(Form1& window, int code) {
+  QObject::connect(
+      &window, &Form1::closed, qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+}
 
 }  // namespace brevant

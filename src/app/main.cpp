@@ -29,8 +29,7 @@ int main(int argc, char** argv) {
 
   brevant::Form1 window(static_cast<short>(start.address));
   brevant::closeOnTerminationSignals(window);
-  QObject::connect(&window, &brevant::Form1::closed, &app, &QCoreApplication::quit,
-                   Qt::QueuedConnection);
+  brevant::endWhenClosed(window, 1);
   window.show();
   QApplication::exec();
   return 1;

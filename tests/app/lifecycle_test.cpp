@@ -8,6 +8,9 @@
 #include <QSpinBox>
 #include <QSystemTrayIcon>
 
+#include <QCloseEvent>
+
+#include "app/close_on_signal.h"
 #include "app/link_label.h"
 #include "support/test_clock.h"
 #include "tick_gate.h"
@@ -216,6 +219,23 @@ TEST_F(LifecycleTest, ClosingWhileATestPressWaitsForTheWindow) {
   EXPECT_EQ(lastReport(), outputsReport(0));
   window_.reset();
   EXPECT_EQ(reportCount(), closing);
+}
+
+// Once the window has closed the program ends, even when another window
+// of the process would refuse to close (a stray dialog or tray widget).
+TEST_F(LifecycleTest, TheProgramEndsOnceTheWindowHasClosed) {
+  class Stubborn : public QWidget {
+    void closeEvent(QCloseEvent* e) override { e->ignore(); }
+  };
+  open();
+  Stubborn other;
+  other.show();
+  brevant::endWhenClosed(*window_, 7);
+  // Fails the test rather than hang it when the end is refused.
+  QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(-1); });
+  QTimer::singleShot(0, window_.get(), [this] { window_->close(); });
+  EXPECT_EQ(QApplication::exec(), 7);
+  EXPECT_EQ(lastReport(), outputsReport(0));
 }
 
 }  // namespace
