@@ -58,7 +58,7 @@ const char* const kUsage =
     "stops the run.\n";
 
 // Turns the signals that end a process (Ctrl+C, Ctrl+Break and closing the
-// console, logging off or shutting down on Windows) into calls of a handler
+// console on Windows) into calls of a handler
 // on a thread of its own. A signal that comes before the handler is set
 // waits for it.
 class StopSignals {
@@ -89,6 +89,8 @@ class StopSignals {
     shutDownDone();
     SetConsoleCtrlHandler(&StopSignals::consoleEvent, FALSE);
     instance_ = nullptr;
+    // A handler that found this object before it was unhooked is let finish.
+    while (inFlight_ > 0) Sleep(1);
 #else
     {
       std::lock_guard lock(mutex_);
@@ -131,16 +133,21 @@ class StopSignals {
 
 #ifdef _WIN32
   static BOOL WINAPI consoleEvent(DWORD type) {
+    ++inFlight_;
     StopSignals* const self = instance_;
+    if (self != nullptr) self->deliver(type == CTRL_C_EVENT ? 2 : 15);
+    --inFlight_;
     if (self == nullptr) return FALSE;
-    self->deliver(type == CTRL_C_EVENT ? 2 : 15);
-    // After these Windows ends the process as soon as this returns, so wait
-    // for the shutdown, but return before Windows' own limit of about 5 s.
-    if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT) {
+    // After closing the console Windows ends the process as soon as this
+    // returns, so wait for the shutdown, but return before Windows' own
+    // limit of about 5 s. (Log-off and shut-down never reach a console
+    // program that, like this one, has loaded user32.dll.)
+    if (type == CTRL_CLOSE_EVENT) {
       if (shutDown_ != nullptr) WaitForSingleObject(shutDown_, 4000);
     }
     return TRUE;
   }
+  static inline std::atomic<int> inFlight_ = 0;
   static inline std::atomic<StopSignals*> instance_ = nullptr;
   static inline HANDLE shutDown_ = nullptr;
 #else

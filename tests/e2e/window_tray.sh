@@ -32,13 +32,14 @@ is_tooltip() { has "$(xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null)" TOOLTIP; 
 # Docked: the tray host has taken the window in. Until then it can still
 # move, and a pointer put over it would miss it afterwards.
 docked() { ! has "$(xwininfo -tree -id "$1" 2>/dev/null)" "Parent window id: .*(the root window)"; }
-# The icon: a small window of ours docked in the tray.
+# The icon: a small window of ours docked in the tray ("any": docked or
+# not, for when there is no tray host to dock in).
 icon() {
   local w
   for w in $(xdotool search --onlyvisible --pid $pid 2>/dev/null); do
     [ "$w" = "$win" ] && continue
     is_tooltip "$w" && continue
-    docked "$w" || continue
+    [ "${1:-}" = any ] || docked "$w" || continue
     eval "$(xdotool getwindowgeometry --shell "$w")"
     [ "$WIDTH" -le 64 ] && [ "$HEIGHT" -le 64 ] && { echo "$w"; return 0; }
   done
@@ -101,7 +102,7 @@ kill "$tray_host"; wait "$tray_host" 2>/dev/null || true
 until_true mapped "$win" || fail "the tray went away: the window did not come back"
 has "$(xprop -id "$win" _NET_WM_STATE)" HIDDEN && fail "the tray went away: the window came back minimised"
 until_true in_task_list || fail "the tray went away: the window is not in the task list"
-until_true not icon || fail "the tray went away: the icon is still shown"
+until_true not icon any || fail "the tray went away: the icon is still shown"
 
 # Without a tray host minimising leaves the window in the task bar.
 xdotool windowminimize "$win"

@@ -178,7 +178,10 @@ TEST_F(LoaderFile, ReadsWholeFilesUpToTheLimit) {
 TEST_F(LoaderFile, NamesLoadWhateverTheirBytes) {
   const std::string names[] = {
       "Abendlicht \u00E4\u00F6\u00FC \u2600.txt",  // UTF-8 letters
-      "caf\xE9 \xFF\xFE.txt",                       // not UTF-8: a Latin-1 name, stray bytes
+#ifdef __linux__
+      // Linux names are bytes (macOS and Windows file systems refuse these).
+      "caf\xE9 \xFF\xFE.txt",  // not UTF-8: a Latin-1 name, stray bytes
+#endif
   };
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
