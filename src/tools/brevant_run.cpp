@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -57,10 +58,10 @@ const char* const kUsage =
     "start, ending once every step has fired. SIGINT, SIGTERM, SIGHUP or SIGQUIT\n"
     "stops the run.\n";
 
-// Turns the signals that end a process (Ctrl+C, Ctrl+Break and closing the
-// console on Windows) into calls of a handler
-// on a thread of its own. A signal that comes before the handler is set
-// waits for it.
+// Turns the signals that end a process (on Windows: Ctrl+C, Ctrl+Break,
+// closing the console, logging off and shutting down) into calls of a
+// handler on a thread of its own. A signal that comes before the handler is
+// set waits for it.
 class StopSignals {
  public:
   using Handler = std::function<void(int signal)>;
@@ -70,6 +71,9 @@ class StopSignals {
     shutDown_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // released by the end of the process
     instance_ = this;
     SetConsoleCtrlHandler(&StopSignals::consoleEvent, TRUE);
+    std::future<HWND> window = sessionMade_.get_future();
+    sessionWatcher_ = std::thread([this] { watchSessionEnd(sessionMade_); });
+    sessionWindow_ = window.get();
 #else
     // Blocked here, before any other thread exists, so every thread
     // inherits the mask and only the watcher takes them.
@@ -91,6 +95,8 @@ class StopSignals {
     instance_ = nullptr;
     // A handler that found this object before it was unhooked is let finish.
     while (inFlight_ > 0) Sleep(1);
+    if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_CLOSE, 0, 0);
+    sessionWatcher_.join();
 #else
     {
       std::lock_guard lock(mutex_);
@@ -132,24 +138,70 @@ class StopSignals {
   }
 
 #ifdef _WIN32
-  static BOOL WINAPI consoleEvent(DWORD type) {
+  // Hands a signal from a thread of the system's to the object, if it is
+  // still there; false when it is gone.
+  static bool deliverFromOutside(int signal) {
     ++inFlight_;
     StopSignals* const self = instance_;
-    if (self != nullptr) self->deliver(type == CTRL_C_EVENT ? 2 : 15);
+    if (self != nullptr) self->deliver(signal);
     --inFlight_;
-    if (self == nullptr) return FALSE;
-    // After closing the console Windows ends the process as soon as this
-    // returns, so wait for the shutdown, but return before Windows' own
-    // limit of about 5 s. (Log-off and shut-down never reach a console
-    // program that, like this one, has loaded user32.dll.)
-    if (type == CTRL_CLOSE_EVENT) {
-      if (shutDown_ != nullptr) WaitForSingleObject(shutDown_, 4000);
-    }
+    return self != nullptr;
+  }
+
+  // Windows ends the process as soon as the handler of a console close or
+  // of the session's end returns: wait for the shutdown, but return before
+  // Windows' own limit of about 5 s.
+  static void awaitShutDown() {
+    if (shutDown_ != nullptr) WaitForSingleObject(shutDown_, 4000);
+  }
+
+  static BOOL WINAPI consoleEvent(DWORD type) {
+    if (!deliverFromOutside(type == CTRL_C_EVENT ? 2 : 15)) return FALSE;
+    if (type == CTRL_CLOSE_EVENT) awaitShutDown();
     return TRUE;
   }
+
+  // A console program that has loaded user32.dll (Qt does) hears of log-off
+  // and shut-down only as messages to a top-level window: a hidden one, on
+  // a thread of its own.
+  static void watchSessionEnd(std::promise<HWND>& made) {
+    WNDCLASSW kind{};
+    kind.lpfnWndProc = &StopSignals::sessionMessage;
+    kind.hInstance = GetModuleHandleW(nullptr);
+    kind.lpszClassName = L"brevant-run session end";
+    RegisterClassW(&kind);
+    HWND window = CreateWindowExW(0, kind.lpszClassName, L"brevant-run", WS_OVERLAPPED, 0, 0, 0, 0,
+                                  nullptr, nullptr, kind.hInstance, nullptr);
+    made.set_value(window);
+    if (window == nullptr) return;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  }
+
+  static LRESULT CALLBACK sessionMessage(HWND window, UINT message, WPARAM w, LPARAM l) {
+    switch (message) {
+      case WM_QUERYENDSESSION:
+        return TRUE;
+      case WM_ENDSESSION:
+        if (w != FALSE && deliverFromOutside(15)) awaitShutDown();
+        return 0;
+      case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+      case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+      default:
+        return DefWindowProcW(window, message, w, l);
+    }
+  }
+
   static inline std::atomic<int> inFlight_ = 0;
   static inline std::atomic<StopSignals*> instance_ = nullptr;
   static inline HANDLE shutDown_ = nullptr;
+  std::promise<HWND> sessionMade_;  // outlives the watcher's use of it
+  std::thread sessionWatcher_;
+  HWND sessionWindow_ = nullptr;
 #else
   static constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
