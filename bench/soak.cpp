@@ -227,8 +227,9 @@ TEST(Soak, BlinkingPollingCounterResetsAndStartStopCycles) {
   });
   TempDir logs;
   long shown = 0;
-  brevant::InputPoller poller(*timers, brevant::showOnWindow(ui, [&](const brevant::InputDisplay&) { ++shown; }),
-                              100, logs.path().string());
+  const brevant::delFunct5 countShown = [&](std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                            std::int32_t) { ++shown; };
+  brevant::InputPoller poller(*timers, brevant::showOnWindow(ui, countShown), 100, logs.path().string());
   poller.start();
 
   std::atomic<int> closersDone{0};

@@ -36,15 +36,6 @@ InputShow showOnWindow(platform::UiCall& ui, delFunct5 inputLights) {
   return s;
 }
 
-InputShow showOnWindow(platform::UiCall& ui, std::function<void(const InputDisplay&)> apply) {
-  const delFunct5 inputLights = [apply = std::move(apply)](std::int32_t digs, std::int32_t ctr1,
-                                                           std::int32_t ctr2, std::int32_t ana1,
-                                                           std::int32_t ana2) {
-    apply(InputLights(digs, ctr1, ctr2, ana1, ana2));
-  };
-  return showOnWindow(ui, inputLights);
-}
-
 InputShow showNothing() { return {}; }
 
 InputPoller::InputPoller(platform::TimerFactory& timers, InputShow show, std::int32_t pollTime,

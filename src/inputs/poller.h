@@ -6,7 +6,7 @@
 // The window and brevant-run both use it; they differ only in InputShow:
 //
 //   // window (UI thread):
-//   InputPoller poller(timers, showOnWindow(uiCall, [this](const InputDisplay& d) { apply(d); }),
+//   InputPoller poller(timers, showOnWindow(uiCall, delFunct5(...InputLights...)),
 //                      settings._InputPollTime, settings._LogfilePath);
 //   poller.start();                    // shows and writes once, then polls
 //   ...                                // handlers call the *_Click / *_ValueChanged operations
@@ -46,8 +46,6 @@ struct InputShow {
 // The window's: `inputLights` sets the labels, on the UI thread; ticks hand
 // it over through ui.call, and show nothing once the card is closed.
 InputShow showOnWindow(platform::UiCall& ui, delFunct5 inputLights);
-// The same, for labels set from the display of the reading.
-InputShow showOnWindow(platform::UiCall& ui, std::function<void(const InputDisplay&)> apply);
 // brevant-run's.
 InputShow showNothing();
 

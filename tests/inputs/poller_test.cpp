@@ -447,16 +447,12 @@ class FakeUiThread {
 
 class WindowShowTest : public PollerTest {
  protected:
-  // InputLights bound as a delFunct5, or the labels set from the display.
-  InputShow windowShow(bool fromDisplay = false) {
-    const auto show = [this](const InputDisplay& d) {
-      onUiThread = onUiThread && std::this_thread::get_id() == uiThread.id();
-      shownHere.add(d);
-    };
-    if (fromDisplay) return showOnWindow(ui, show);
-    return showOnWindow(ui, [show](std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2,
+  // InputLights bound as a delFunct5, as the window binds it.
+  InputShow windowShow() {
+    return showOnWindow(ui, [this](std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2,
                                    std::int32_t ana1, std::int32_t ana2) {
-      show(InputLights(digs, ctr1, ctr2, ana1, ana2));
+      onUiThread = onUiThread && std::this_thread::get_id() == uiThread.id();
+      shownHere.add(InputLights(digs, ctr1, ctr2, ana1, ana2));
     });
   }
   platform::UiCall ui;
@@ -466,16 +462,13 @@ class WindowShowTest : public PollerTest {
 
 TEST_F(WindowShowTest, ATickShowsOnTheUiThreadThenWrites) {
   uiThread.attach(ui);
-  for (const bool fromDisplay : {false, true}) {
-    SCOPED_TRACE(fromDisplay ? "from the display" : "as a delFunct5");
-    card.device.queueRead(kReport);
-    removeLog();
-    InputPoller poller(timers, windowShow(fromDisplay), 1000, dir.str());
-    poller.tmrDoInputsElapsed();
-    ASSERT_EQ(shownHere.count(), fromDisplay ? 2u : 1u);
-    EXPECT_EQ(shownHere.all().back(), displayOf(kReading));
-    EXPECT_EQ(logText(), logFileText(kReading));
-  }
+  card.device.queueRead(kReport);
+  removeLog();
+  InputPoller poller(timers, windowShow(), 1000, dir.str());
+  poller.tmrDoInputsElapsed();
+  ASSERT_EQ(shownHere.count(), 1u);
+  EXPECT_EQ(shownHere.all().back(), displayOf(kReading));
+  EXPECT_EQ(logText(), logFileText(kReading));
   EXPECT_TRUE(onUiThread);
 }
 
