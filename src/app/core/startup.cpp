@@ -22,7 +22,8 @@ StartResult startUp() {
   }
   StartResult r;
   if (const auto& f = tamsel::lastOpenFailure(); !f.path.empty()) {
-    r.openFailure = "Found a K8055 board at " + f.path + " but could not open it (" + f.reason + ").";
+    r.openFailure =
+        "Found a K8055 board at " + f.path + " but could not open it (" + f.reason + ").";
     if (refusedByPermissions(f.reason))
       r.openFailure += " On Linux, the udev rule in the README grants your user access.";
   }
