@@ -21,6 +21,19 @@ std::string narrow(const wchar_t* w) {
   return s;
 }
 
+// Why hid_open_path failed, given its errno. A refusal by the node's
+// permissions is told in fixed words, whatever language the C library
+// speaks: start-up answers exactly those with the udev hint.
+std::string openFailureReason(int error) {
+  if (error == EACCES || error == EPERM) return "permission denied";
+  std::string reason = narrow(hid_error(nullptr));
+  if (error != 0) {
+    if (!reason.empty()) reason += ": ";
+    reason += std::strerror(error);
+  }
+  return reason;
+}
+
 class HidapiDevice final : public HidDevice {
  public:
   HidapiDevice(hid_device* dev, ExclusiveNode held) : dev_(dev), held_(std::move(held)) {}
@@ -84,14 +97,8 @@ class HidapiTransport final : public HidTransport {
     errno = 0;
     hid_device* dev = hid_open_path(path.c_str());
     if (dev == nullptr) {
-      if (why != nullptr) {
-        std::string reason = narrow(hid_error(nullptr));
-        if (errno != 0) {
-          if (!reason.empty()) reason += ": ";
-          reason += std::strerror(errno);
-        }
-        *why = reason;
-      }
+      const int error = errno;  // before hid_error can change it
+      if (why != nullptr) *why = openFailureReason(error);
       return nullptr;
     }
     return std::make_unique<HidapiDevice>(dev, std::move(held));

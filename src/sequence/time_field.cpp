@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "sequence/case_fold.h"
 #include "sequence/white_space.h"
 
 namespace brevant {
@@ -16,7 +17,13 @@ constexpr std::int64_t kTicksPerSecond = 10'000'000;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+void skipBlanks(std::string_view s, std::size_t& i) {
+  while (i < s.size()) {
+    const std::size_t n = white_space::startingAt(s, i);
+    if (n == 0) break;
+    i += n;
+  }
+}
 
 class Cursor {
  public:
@@ -49,22 +56,43 @@ class Cursor {
   // True when at least one white-space character was skipped.
   bool skipWhiteSpace() {
     const std::size_t start = i_;
-    while (!atEnd()) {
-      const std::size_t n = white_space::startingAt(s_, i_);
-      if (n == 0) break;
-      i_ += n;
-    }
+    skipBlanks(s_, i_);
     return i_ != start;
   }
 
-  // A word of the locale, ignoring ASCII case.
-  bool takeWord(std::string_view word) {
-    if (word.empty() || s_.size() - i_ < word.size()) return false;
-    for (std::size_t k = 0; k < word.size(); ++k)
-      if (asciiUpper(s_[i_ + k]) != asciiUpper(word[k])) return false;
-    i_ += word.size();
-    return true;
+  // A fraction of a second in ticks: every digit here, at least one, of
+  // which those finer than 100 ns are dropped, never rounded up.
+  std::optional<std::int64_t> fraction() {
+    if (!atDigit()) return std::nullopt;
+    std::int64_t ticks = 0;
+    for (std::int64_t scale = kTicksPerSecond / 10; atDigit(); ++i_, scale /= 10)
+      ticks += (s_[i_] - '0') * scale;
+    return ticks;
   }
+
+  // Bytes of a word of the locale here, 0 if it is not here. Case does not
+  // count, and a run of blanks stands for any other run: "p. m." is typed
+  // with an ordinary space where the locale spells a no-break one.
+  std::size_t wordLength(std::string_view word) const {
+    std::size_t i = i_, k = 0;
+    while (k < word.size()) {
+      if (const std::size_t blank = white_space::startingAt(word, k); blank != 0) {
+        if (i == s_.size() || white_space::startingAt(s_, i) == 0) return 0;
+        k += blank;
+        skipBlanks(word, k);
+        skipBlanks(s_, i);
+        continue;
+      }
+      if (i == s_.size()) return 0;
+      std::size_t typed = 0, spelt = 0;
+      if (case_fold::foldedAt(s_, i, typed) != case_fold::foldedAt(word, k, spelt)) return 0;
+      i += typed;
+      k += spelt;
+    }
+    return i - i_;
+  }
+
+  void advance(std::size_t bytes) { i_ += bytes; }
 
  private:
   std::string_view s_;
@@ -74,13 +102,12 @@ class Cursor {
 enum class Designator { None, Am, Pm };
 
 Designator takeDesignator(Cursor& c, const LocaleForms& locale) {
-  // The longer first, in case one designator begins with the other.
-  const bool amFirst = locale.am.size() >= locale.pm.size();
-  const std::string& first = amFirst ? locale.am : locale.pm;
-  const std::string& second = amFirst ? locale.pm : locale.am;
-  if (c.takeWord(first)) return amFirst ? Designator::Am : Designator::Pm;
-  if (c.takeWord(second)) return amFirst ? Designator::Pm : Designator::Am;
-  return Designator::None;
+  // The longer match wins, in case one designator begins with the other.
+  const std::size_t am = c.wordLength(locale.am);
+  const std::size_t pm = c.wordLength(locale.pm);
+  if (am == 0 && pm == 0) return Designator::None;
+  c.advance(am >= pm ? am : pm);
+  return am >= pm ? Designator::Am : Designator::Pm;
 }
 
 // What a date at the start of the field turned out to be.
@@ -166,11 +193,9 @@ TimeFieldResult scanTime(Cursor& c, const LocaleForms& locale) {
       second = c.number(1, 2);
       if (!second) return fail(TimeFieldError::NotATime);
       if (c.take('.')) {
-        int digits = 0;
-        const auto f = c.number(1, 7, &digits);
+        const auto f = c.fraction();
         if (!f) return fail(TimeFieldError::NotATime);
         fraction = *f;
-        for (int k = digits; k < 7; ++k) fraction *= 10;
       }
     }
   }

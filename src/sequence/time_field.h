@@ -39,8 +39,9 @@ struct TimeFieldResult {
 };
 
 // Accepts, with white space around:
-//   H:MM, HH:MM, H:MM:SS, H:MM:SS.f (up to 7 digits, 100 ns units),
-//   any of them, or a bare hour, with the locale's AM or PM before or after,
+//   H:MM, HH:MM, H:MM:SS, H:MM:SS.f (any digits, kept to 100 ns units),
+//   any of them, or a bare hour, with the locale's AM or PM before or after
+//   (in any case, any blanks in them typed as any other blanks),
 //   any of these after a date and white space (or T after an ISO date):
 //   ISO 2007-12-24, or the locale's short date with its order and
 //   separator; or a date alone, which is 0:00:00.

@@ -7,6 +7,7 @@
 
 #include "app/core/startup.h"
 #include "card/card.h"
+#include "card/emulated_board.h"
 #include "support/recording_transport.h"
 
 namespace {
@@ -81,14 +82,35 @@ TEST_F(StartUp, SecondStartInTheSameSessionIsRefusedWithoutAProbe) {
   EXPECT_EQ(t.enumerations, 0);
 }
 
+// The udev hint answers only a refusal by permissions, not a board that
+// another program holds.
 TEST_F(StartUp, BoardThatCannotBeOpenedIsExplained) {
-  ScriptedTransport& t = use({board(0)});
-  t.refused = {"/dev/hidraw0"};
-  const auto r = brevant::startUp();
-  EXPECT_EQ(r.outcome, brevant::StartOutcome::NoCard);
-  EXPECT_NE(r.openFailure.find("/dev/hidraw0"), std::string::npos);
-  EXPECT_NE(r.openFailure.find("permission denied"), std::string::npos);
-  EXPECT_NE(r.openFailure.find("udev rule"), std::string::npos);
+  const struct {
+    const char* name;
+    bool busy;  // the emulated board held open, else a scripted refusal
+    const char* path;
+    const char* reason;
+    bool udevHint;
+  } cases[] = {
+      {"permission refused", false, "/dev/hidraw0", "permission denied", true},
+      {"held by another program", true, "emulated:0", "held open by another program", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.busy) {
+      tamsel::setTransport(tamsel::makeEmulatedTransport({"0:busy", "", ""}));
+    } else {
+      use({board(0)}).refused = {"/dev/hidraw0"};
+    }
+    runtime /= "x";  // a fresh lock for each case
+    std::filesystem::create_directories(runtime);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const auto r = brevant::startUp();
+    EXPECT_EQ(r.outcome, brevant::StartOutcome::NoCard);
+    EXPECT_NE(r.openFailure.find(c.path), std::string::npos) << r.openFailure;
+    EXPECT_NE(r.openFailure.find(c.reason), std::string::npos) << r.openFailure;
+    EXPECT_EQ(r.openFailure.find("udev rule") != std::string::npos, c.udevHint) << r.openFailure;
+  }
 }
 
 TEST(InitCard, ReadsOnceThenPutsTheBoardInAKnownState) {

@@ -33,6 +33,9 @@ grep -q "usage" err.txt || fail "no arguments: no usage on stderr"
 grep -qx "Can't open file." err.txt || fail "missing file: status text not printed: $(cat err.txt)"
 [ "$(BREVANT_EMULATED_CARDS="" code "$RUN" --by-timer "$program")" = 3 ] || fail "no board: exit code is not 3"
 grep -qx "Unable to locate a K8055 card on your system!" err.txt || fail "no board: message: $(cat err.txt)"
+[ "$(BREVANT_EMULATED_CARDS="0:busy" code "$RUN" --by-timer "$program")" = 3 ] || fail "busy board: exit code is not 3"
+grep -q "emulated:0 .*held open by another program" err.txt || fail "busy board: no reason: $(cat err.txt)"
+! grep -q "udev" err.txt || fail "busy board: the udev hint for a board another program holds"
 
 # --- A run by clock, a second copy, and a stop by signal ---------------------------
 export BREVANT_EMULATED_TRACE="$WORK/clock.trace"

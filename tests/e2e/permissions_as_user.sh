@@ -17,6 +17,7 @@ chown "$uid:$gid" "$WORK/tmp"
 declare -A wanted=(
   [test_sequence]="LoaderFile.AFileThatCannotBeOpenedFailsTheLoad"
   [test_inputs]="LogFile.AReadOnlyFolderKeepsTheOldFile"
+  [test_card]="HidapiOpen.ANodeTheUserMayNotOpenIsARefusalByPermissions"
   [test_appcore]="SettingsReader.AFileWithoutReadPermissionGivesTheDefaults:SettingsWriter.AReadOnlyFolderKeepsTheOldFile:SettingsWriter.AReadOnlyFileIsNotReplaced"
 )
 for program in "${!wanted[@]}"; do

@@ -19,7 +19,8 @@ box=$(wait_window $pid "Fatal Error") || fail "busy board: no box"
 dismiss_box "$box"
 wait_exit $pid; [ "$EXIT_CODE" = 0 ] || fail "busy board: exit code is not 0"
 grep -q "emulated:0" busy.err || fail "busy board: stderr does not name the device"
-grep -q "udev rule" busy.err || fail "busy board: stderr does not mention the udev rule"
+grep -q "held open by another program" busy.err || fail "busy board: stderr does not say why"
+! grep -q "udev rule" busy.err || fail "busy board: stderr offers the udev rule, which grants nothing here"
 
 # Boards at 1 and 3: address 1 is opened; one start and close. Arguments,
 # Qt's own options too, change nothing.

@@ -21,6 +21,9 @@ const LocaleForms kEnGB{"am", "pm", Order::DMY, '/'};
 const LocaleForms kDeDE{"AM", "PM", Order::DMY, '.'};
 const LocaleForms kHuHU{"de.", "du.", Order::YMD, '.'};
 const LocaleForms kKoKR{"\uC624\uC804", "\uC624\uD6C4", Order::YMD, '.'};  // 오전, 오후
+const LocaleForms kEsES{"a.\u00A0m.", "p.\u00A0m.", Order::DMY, '/'};  // a no-break space
+const LocaleForms kElGR{"\u03C0.\u03BC.", "\u03BC.\u03BC.", Order::DMY, '/'};  // π.μ., μ.μ.
+const LocaleForms kTrTR{"\u00D6\u00D6", "\u00D6S", Order::DMY, '.'};            // ÖÖ, ÖS
 
 Ticks hms(int h, int m, int s) { return std::chrono::hours(h) + std::chrono::minutes(m) + std::chrono::seconds(s); }
 
@@ -108,7 +111,6 @@ const Rejected kRejected[] = {
     {":30", &kC, TimeFieldError::NotATime},
     {"18:30:", &kC, TimeFieldError::NotATime},
     {"18:30:00.", &kC, TimeFieldError::NotATime},
-    {"18:30:00.12345678", &kC, TimeFieldError::NotATime},  // finer than 100 ns
     {"18:300", &kC, TimeFieldError::NotATime},
     {"123:00", &kC, TimeFieldError::NotATime},
     {"18.30", &kC, TimeFieldError::NotATime},
@@ -138,6 +140,79 @@ TEST(TimeField, RejectedForms) {
   // A NUL inside the field is a character like any other, not an end.
   EXPECT_EQ(brevant::parseTimeField(std::string_view("18:30\0", 6), kC).error,
             TimeFieldError::NotATime);
+}
+
+TEST(TimeField, FractionsOfAnyLengthKeepTheirFirstSevenDigits) {
+  const std::string many(200, '9');
+  const struct {
+    std::string field;
+    Ticks expected;  // or an error when negative
+  } rows[] = {
+      {"18:30:00.", Ticks{-1}},
+      {"18:30:00.5", hms(18, 30, 0) + 500ms},
+      {"18:30:00.1234567", hms(18, 30, 0) + Ticks{1234567}},
+      {"18:30:00.12345678", hms(18, 30, 0) + Ticks{1234567}},
+      {"18:30:00.12345679", hms(18, 30, 0) + Ticks{1234567}},  // dropped, not rounded
+      {"23:59:59.99999999", hms(23, 59, 59) + Ticks{9999999}},
+      {"23:59:59." + many, hms(23, 59, 59) + Ticks{9999999}},
+      {"0:00:00.00000009", Ticks{0}},
+      {"0:00:00.0000001" + std::string(100, '0'), Ticks{1}},
+      {"6:30:15." + many + " PM", hms(18, 30, 15) + Ticks{9999999}},
+      {"18:30:00.12345678x", Ticks{-1}},
+      {"18:30:00.1234567 8", Ticks{-1}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.field);
+    const auto result = brevant::parseTimeField(row.field, kEnUS);
+    if (row.expected < Ticks{0}) {
+      EXPECT_EQ(result.error, TimeFieldError::NotATime);
+      continue;
+    }
+    EXPECT_EQ(result.error, TimeFieldError::None);
+    EXPECT_EQ(result.timeOfDay, row.expected);
+  }
+}
+
+// Designators as people type them: in any case, with whichever blanks the
+// keyboard gives, under locales that spell them beyond ASCII.
+TEST(TimeField, DesignatorsMatchWithoutCaseAndWithAnyBlanks) {
+  const struct {
+    const char* field;
+    const LocaleForms* locale;
+    Ticks expected;  // or NotATime when negative
+  } rows[] = {
+      {"6:30 p.\u00A0m.", &kEsES, hms(18, 30, 0)},
+      {"6:30 p. m.", &kEsES, hms(18, 30, 0)},
+      {"6:30 P. M.", &kEsES, hms(18, 30, 0)},
+      {"6:30 p.\tm.", &kEsES, hms(18, 30, 0)},
+      {"6:30 p. \u2009 m.", &kEsES, hms(18, 30, 0)},  // a run for a run
+      {"12:00 A. m.", &kEsES, hms(0, 0, 0)},
+      {"6:30 p.m.", &kEsES, Ticks{-1}},  // a blank stands for a blank, not for nothing
+      {"6:30 p. m", &kEsES, Ticks{-1}},
+      {"6:30 \u03BC.\u03BC.", &kElGR, hms(18, 30, 0)},
+      {"6:30 \u039C.\u039C.", &kElGR, hms(18, 30, 0)},     // Μ.Μ.
+      {"6:30 \u039C.\u03BC.", &kElGR, hms(18, 30, 0)},     // Μ.μ.
+      {"6:30 \u00B5.\u00B5.", &kElGR, hms(18, 30, 0)},     // the micro sign folds to μ
+      {"6:30 \u03A0.\u039C.", &kElGR, hms(6, 30, 0)},      // Π.Μ.
+      {"\u039C.\u039C. 6:30", &kElGR, hms(18, 30, 0)},     // the designator first
+      {"24/12/2007 6:30 \u039C.\u039C.", &kElGR, hms(18, 30, 0)},
+      {"6:30 M.M.", &kElGR, Ticks{-1}},                     // Latin M is not μ
+      {"6:30 \u03BC.\u03BC", &kElGR, Ticks{-1}},
+      {"6:30 \u00F6s", &kTrTR, hms(18, 30, 0)},            // ös
+      {"6:30 \u00F6\u00D6", &kTrTR, hms(6, 30, 0)},       // öÖ
+      {"6:30 os", &kTrTR, Ticks{-1}},
+      {"6:30 \xC3", &kTrTR, Ticks{-1}},                    // cut inside Ö
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.field);
+    const auto result = brevant::parseTimeField(row.field, *row.locale);
+    if (row.expected < Ticks{0}) {
+      EXPECT_EQ(result.error, TimeFieldError::NotATime);
+      continue;
+    }
+    EXPECT_EQ(result.error, TimeFieldError::None);
+    EXPECT_EQ(result.timeOfDay, row.expected);
+  }
 }
 
 TEST(TimeField, FormatsTimesAsHoursMinutesSecondsAndSevenDigits) {
@@ -179,6 +254,29 @@ TEST(TimeField, LocaleFormsFromQtLocaleData) {
   // What a locale gives is what its users' fields are read with.
   const LocaleForms de = LocaleForms::fromLocaleName("de_DE");
   EXPECT_EQ(brevant::parseTimeField("24.12.2007 18:00", de).timeOfDay, hms(18, 0, 0));
+}
+
+// Qt's own data for two locales whose designators are not plain ASCII
+// letters; skipped where the Qt in use has no such data.
+TEST(TimeField, DesignatorsOfQtLocalesAsTyped) {
+  const struct {
+    const char* name;
+    const char* field;
+    Ticks expected;
+  } rows[] = {
+      {"es_ES", "6:30 p. m.", hms(18, 30, 0)},
+      {"es_ES", "6:30 P. M.", hms(18, 30, 0)},
+      {"el_GR", "6:30 \u039C.\u039C.", hms(18, 30, 0)},
+      {"el_GR", "6:30 \u03C0.\u03BC.", hms(6, 30, 0)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + " " + row.field);
+    const LocaleForms forms = LocaleForms::fromLocaleName(row.name);
+    if (forms.pm == "PM") GTEST_SKIP() << "no locale data for " << row.name;
+    const auto result = brevant::parseTimeField(row.field, forms);
+    EXPECT_EQ(result.error, TimeFieldError::None);
+    EXPECT_EQ(result.timeOfDay, row.expected);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,14 @@
 
 namespace brevant {
 
+namespace {
+
+// The transports' words for a refusal by the device node's permissions, the
+// one failure a udev rule mends; a board another program holds is not one.
+bool refusedByPermissions(const std::string& reason) { return reason == "permission denied"; }
+
+}  // namespace
+
 StartResult startUp() {
   if (platform::acquireInstanceLock() == platform::InstanceLock::AlreadyRunning)
     return {StartOutcome::OtherInstance, -1, {}};
@@ -14,8 +22,10 @@ StartResult startUp() {
   }
   StartResult r;
   if (const auto& f = tamsel::lastOpenFailure(); !f.path.empty()) {
-    r.openFailure = "Found a K8055 board at " + f.path + " but could not open it (" + f.reason +
-                    "). On Linux, the udev rule in the README grants your user access.";
+    r.openFailure =
+        "Found a K8055 board at " + f.path + " but could not open it (" + f.reason + ").";
+    if (refusedByPermissions(f.reason))
+      r.openFailure += " On Linux, the udev rule in the README grants your user access.";
   }
   return r;
 }

@@ -1,0 +1,55 @@
+// Why hidapi could not open a node; a plain file stands in for the node.
+
+#ifdef __linux__
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "card/exclusive_node.h"
+#include "card/hid_transport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class HidapiOpen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    node_ = (fs::temp_directory_path() / ("lorimet-hidapi-" + std::to_string(::getpid()))).string();
+    std::fclose(std::fopen(node_.c_str(), "w"));
+  }
+  void TearDown() override { fs::remove(node_); }
+  std::string whyNot(const std::string& path) {
+    std::string why;
+    EXPECT_EQ(transport_->open(path, &why), nullptr);
+    return why;
+  }
+  std::string node_;
+  std::unique_ptr<tamsel::HidTransport> transport_ = tamsel::makeHidapiTransport();
+};
+
+// Only a refusal by permissions is told as one: the words start-up answers
+// with the udev hint.
+TEST_F(HidapiOpen, OnlyARefusalByPermissionsIsToldAsOne) {
+  tamsel::ExclusiveNode held;
+  ASSERT_TRUE(held.take(node_));
+  EXPECT_EQ(whyNot(node_), "in use by another program");
+  // No node at all. (A plain file that opens is no test: hidapi then
+  // takes it for a hidraw node.)
+  const std::string why = whyNot(node_ + ".missing");
+  EXPECT_FALSE(why.empty());
+  EXPECT_NE(why, "permission denied");
+}
+
+TEST_F(HidapiOpen, ANodeTheUserMayNotOpenIsARefusalByPermissions) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  ASSERT_EQ(::chmod(node_.c_str(), 0), 0);
+  EXPECT_EQ(whyNot(node_), "permission denied");
+}
+
+}  // namespace
+#endif
