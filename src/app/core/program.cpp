@@ -6,8 +6,9 @@
 namespace brevant {
 
 Program::Program(int cardAddress, const Settings& settings, ProgramSinks sinks,
-                 std::unique_ptr<platform::Clock> clock)
-    : clock_(std::move(clock)) {
+                 std::unique_ptr<platform::Clock> clock,
+                 std::unique_ptr<platform::TimerFactory> timers)
+    : clock_(std::move(clock)), timers_(std::move(timers)) {
   // Without a window nothing is shown, so nothing ever waits for one.
   if (sinks.lights || sinks.inputLights) ui_.attach(sinks.post);
   initCard(cardAddress);

@@ -38,9 +38,11 @@ class Program {
  public:
   // For the board found at `cardAddress`, on the UI thread: the card's
   // start-up reports, the outputs with their timers, the manual test, the
-  // poller (not yet polling) and the sequencer, in that order.
+  // poller (not yet polling) and the sequencer, in that order. The clock
+  // and the timers are the system's unless given (tests, a simulation).
   Program(int cardAddress, const Settings& settings, ProgramSinks sinks,
-          std::unique_ptr<platform::Clock> clock = platform::makeWallClock());
+          std::unique_ptr<platform::Clock> clock = platform::makeWallClock(),
+          std::unique_ptr<platform::TimerFactory> timers = platform::makeAsioTimerFactory());
   // shutDown(), also when the front end's construction failed half-way.
   ~Program();
   Program(const Program&) = delete;
@@ -83,7 +85,7 @@ class Program {
  private:
   std::unique_ptr<platform::Clock> clock_;
   platform::UiCall ui_;
-  std::unique_ptr<platform::TimerFactory> timers_ = platform::makeAsioTimerFactory();
+  std::unique_ptr<platform::TimerFactory> timers_;
   std::unique_ptr<Outputs> outputs_;
   std::unique_ptr<TestQueue> tests_;
   std::unique_ptr<InputPoller> poller_;
