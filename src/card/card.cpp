@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "card/board.h"
+
 namespace tamsel {
 
 usb_K8055 _card{};
@@ -45,13 +47,13 @@ std::int32_t vk::VK_Write(std::int32_t code) {
 
 HidDevice* vk::VK_Open(std::int32_t card) {
   if (card < 0 || card > 9) return nullptr;  // the product number takes one digit
-  const auto product = static_cast<std::uint16_t>(0x5500 + card);
+  const auto product = productId(card);
   auto& t = transport();
   const auto devices = t.enumerate();
   if (!devices) return nullptr;
   for (const auto& d : *devices) {
     if (!d.identified) return nullptr;
-    if (d.vendor != 0x10CF || d.product != product) continue;
+    if (d.vendor != kVendorId || d.product != product) continue;
     std::string why;
     auto dev = t.open(d.path, &why);
     if (!dev) {

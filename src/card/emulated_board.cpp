@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "card/board.h"
+
 namespace tamsel {
 namespace {
 
@@ -83,8 +85,8 @@ class EmulatedDevice final : public HidDevice {
     pollControl();
     if (unplugged_) return false;
     switch (r[1]) {
-      case 1: debounce1_ = r[7]; break;
-      case 2: debounce2_ = r[8]; break;
+      // Codes 1 and 2 set the counters' debounce times: an emulated input
+      // never bounces, so they change nothing here.
       case 3: counter1_ = 0; break;
       case 4: counter2_ = 0; break;
       case 5: setOutputs(r[2]); break;
@@ -123,10 +125,9 @@ class EmulatedDevice final : public HidDevice {
  private:
   // Inputs 1 to 5 are wired back to outputs 1 to 5, in the input bit order.
   static std::uint8_t digitalInputs(std::uint8_t outs) {
-    static constexpr int bitOfInput[5] = {4, 5, 0, 6, 7};
     std::uint8_t d = 0;
-    for (int i = 0; i < 5; ++i)
-      if (outs & (1u << i)) d |= static_cast<std::uint8_t>(1u << bitOfInput[i]);
+    for (std::size_t i = 0; i < kInputBits.size(); ++i)
+      if (outs & (1u << i)) d |= static_cast<std::uint8_t>(1u << kInputBits[i]);
     return d;
   }
 
@@ -205,7 +206,6 @@ class EmulatedDevice final : public HidDevice {
   std::mutex mutex_;
   std::uint8_t outputs_ = 0;
   unsigned counter1_ = 0, counter2_ = 0;
-  std::uint8_t debounce1_ = 0, debounce2_ = 0;
   bool unplugged_ = false;
   bool fixed_ = false;
   std::uint8_t fixedDigital_ = 0, fixedAna1_ = 0, fixedAna2_ = 0;
@@ -223,8 +223,8 @@ class EmulatedTransport final : public HidTransport {
     for (std::size_t i = 0; i < cards_.size(); ++i) {
       HidDeviceInfo d;
       d.path = "emulated:" + std::to_string(i);
-      d.vendor = 0x10CF;
-      d.product = static_cast<std::uint16_t>(0x5500 + cards_[i].address);
+      d.vendor = kVendorId;
+      d.product = productId(cards_[i].address);
       out.push_back(d);
     }
     return out;

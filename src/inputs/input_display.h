@@ -3,11 +3,8 @@
 // its labels; this part knows nothing of widgets.
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "platform/colours.h"
 
 namespace brevant {
 
@@ -17,12 +14,6 @@ struct InputDisplay {
   std::string ctrVal2;            // lblCtrVal2
   std::string anaIn1;             // lblAnaIn1
   std::string anaIn2;             // lblAnaIn2
-
-  // Background of lblInput<i+1>: LightGreen when on, else the window's
-  // light background (the colour the labels are built with).
-  Colour inputColour(std::size_t i, Colour lightBackground) const {
-    return inputOn[i] ? colours::LightGreen : lightBackground;
-  }
   friend bool operator==(const InputDisplay&, const InputDisplay&) = default;
 };
 

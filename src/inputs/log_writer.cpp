@@ -27,7 +27,7 @@ std::string logFilePath(const std::string& folder, std::int32_t address) {
 std::string logFileText(const InputReading& r) {
   std::string text;
   const auto line = [&text](std::int32_t v) { text += std::to_string(v) + "\r\n"; };
-  for (std::size_t i = 0; i < kInputBits.size(); ++i) line(inputOn(r.digs, i) ? 1 : 0);
+  for (std::size_t i = 0; i < tamsel::kInputBits.size(); ++i) line(inputOn(r.digs, i) ? 1 : 0);
   line(r.ctr1);
   line(r.ctr2);
   line(r.ana1);

@@ -10,8 +10,6 @@
 namespace brevant {
 
 namespace {
-constexpr std::int32_t kMinPollTime = 100;
-constexpr std::int32_t kMaxPollTime = 999999;
 constexpr auto kResetPause = std::chrono::milliseconds(100);
 
 bool cardClosedNow() {

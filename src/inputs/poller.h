@@ -31,6 +31,11 @@
 
 namespace brevant {
 
+// The poll interval's range in ms, for the settings file and the window's
+// box alike.
+inline constexpr std::int32_t kMinPollTime = 100;
+inline constexpr std::int32_t kMaxPollTime = 999999;
+
 // Where readings are shown.
 struct InputShow {
   // InputLights, on the UI thread: start() and the counter resets call it
@@ -52,7 +57,7 @@ InputShow showNothing();
 class InputPoller {
  public:
   // Makes the repeating timer tmrDoInputs, not started. pollTime is in ms
-  // (brought into 100..999999); logFolder is the folder of the log file.
+  // (brought into kMinPollTime..kMaxPollTime); logFolder is the folder of the log file.
   InputPoller(platform::TimerFactory& timers, InputShow show, std::int32_t pollTime,
               std::string logFolder);
   // Destroy only once no tick can run any more (after the timer factory's

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "card/board.h"
 #include "card/card.h"
 
 namespace brevant {
@@ -20,11 +21,8 @@ struct InputReading {
   friend bool operator==(const InputReading&, const InputReading&) = default;
 };
 
-// The bit of the digital-input byte that carries input 1..5.
-inline constexpr std::array<int, 5> kInputBits{4, 5, 0, 6, 7};
-
 inline bool inputOn(std::int32_t digs, std::size_t input0) {
-  return ((digs >> kInputBits[input0]) & 1) != 0;
+  return ((digs >> tamsel::kInputBits[input0]) & 1) != 0;
 }
 
 // The last reading as the card record holds it; the caller holds mutCard

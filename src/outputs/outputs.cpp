@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "card/card.h"
+#include "outputs/codes.h"
 
 namespace brevant {
 
@@ -103,32 +104,32 @@ void Outputs::turnOutOff(int iOut) {
 }
 
 void Outputs::arm(int bitNr, int funct, int t1, int t2) {
-  if (!validOutput(bitNr) || funct < 1 || funct > 4) return;
+  if (!validOutput(bitNr) || funct < kOn || funct > kPulse) return;
   const int c = bitNr - 1;
   auto& t = impl_->tmrTimes;
   std::lock_guard lock(impl_->mutBlink[c]);
   impl_->stopTimers(c);
   switch (funct) {
-    case 1:
+    case kOn:
       turnOutOn(bitNr);
-      impl_->_retrig[c] = 0;
+      impl_->_retrig[c] = kSteady;
       break;
-    case 2:
+    case kOff:
       turnOutOff(bitNr);
-      impl_->_retrig[c] = 0;
+      impl_->_retrig[c] = kSteady;
       break;
-    case 3:
+    case kBlink:
       t[onTimer][c]->setInterval(t1);
       t[offTimer][c]->setInterval(t2);
       t[onTimer][c]->start();
       turnOutOn(bitNr);
-      impl_->_retrig[c] = 1;
+      impl_->_retrig[c] = kBlinkOn;
       break;
-    case 4:
+    case kPulse:
       t[pulseTimer][c]->setInterval(t1);
       t[pulseTimer][c]->start();
       turnOutOn(bitNr);
-      impl_->_retrig[c] = 3;
+      impl_->_retrig[c] = kPulseOn;
       break;
   }
 }
@@ -139,33 +140,33 @@ void Outputs::closer() {
     std::lock_guard lock(impl_->mutBlink[c]);
     impl_->stopTimers(c);
     turnOutOff(n);
-    impl_->_retrig[c] = 0;
+    impl_->_retrig[c] = kSteady;
   }
 }
 
 void Outputs::tmrOnTimerElapsed(int column, std::uint64_t generation) {
-  const auto lock = impl_->lockIfDue(onTimer, column, generation, 1);
+  const auto lock = impl_->lockIfDue(onTimer, column, generation, kBlinkOn);
   if (!lock) return;
-  impl_->_retrig[column] = 2;
+  impl_->_retrig[column] = kBlinkOff;
   impl_->tmrTimes[offTimer][column]->start();
   turnOutOff(column + 1);
 }
 
 void Outputs::tmrOffTimerElapsed(int column, std::uint64_t generation) {
-  const auto lock = impl_->lockIfDue(offTimer, column, generation, 2);
+  const auto lock = impl_->lockIfDue(offTimer, column, generation, kBlinkOff);
   if (!lock) return;
-  impl_->_retrig[column] = 1;
+  impl_->_retrig[column] = kBlinkOn;
   impl_->tmrTimes[onTimer][column]->start();
   turnOutOn(column + 1);
 }
 
 void Outputs::tmrPulseTimerElapsed(int column, std::uint64_t generation) {
-  const auto lock = impl_->lockIfDue(pulseTimer, column, generation, 3);
+  const auto lock = impl_->lockIfDue(pulseTimer, column, generation, kPulseOn);
   if (!lock) return;
-  impl_->_retrig[column] = 0;
+  impl_->_retrig[column] = kSteady;
   turnOutOff(column + 1);
 }
 
-int Outputs::phase(int n) const { return validOutput(n) ? impl_->_retrig[n - 1].load() : 0; }
+int Outputs::phase(int n) const { return validOutput(n) ? impl_->_retrig[n - 1].load() : kSteady; }
 
 }  // namespace brevant

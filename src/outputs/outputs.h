@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "outputs/codes.h"
 #include "platform/delegates.h"
 #include "platform/timer.h"
 #include "platform/ui_call.h"
@@ -36,17 +37,16 @@ class Outputs {
   void turnOutOff(int iOut);
 
   // The arming sequence for a step on output bitNr (1..8) with function
-  // code funct (1 ON, 2 OFF, 3 BL, 4 PU) and times t1, t2 in ms. Outputs
-  // outside 1..8 and other function codes are ignored. Never from the UI
-  // thread.
+  // code funct (Funct) and times t1, t2 in ms. Outputs outside 1..8 and
+  // other function codes are ignored. Never from the UI thread.
   void arm(int bitNr, int funct, int t1, int t2);
 
   // Every output off, every timer stopped, every phase 0; outputs 1..8 in
   // that order. Never from the UI thread.
   void closer();
 
-  // Phase code of output n (1..8): 0 steady, 1 blink on, 2 blink off, 3
-  // pulse; 0 for other n. Takes no lock, so any thread may ask.
+  // Phase code (Phase) of output n (1..8); kSteady for other n. Takes no
+  // lock, so any thread may ask.
   int phase(int n) const;
 
  private:

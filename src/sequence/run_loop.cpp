@@ -21,6 +21,22 @@ void Sequencer::setFileLoaded(bool loaded) {
   state_ = loaded ? RunState::Loaded : RunState::NoFile;
 }
 
+void Sequencer::fileLoaded(std::optional<bool> runEnabled, const Status& status) {
+  if (runEnabled) setFileLoaded(*runEnabled);
+  showStatus(status);
+}
+
+void Sequencer::showStatus(const Status& status) {
+  if (!observer_.controlsChanged) return;
+  RunControls c = controlsFor(state_);
+  c.status = status;
+  observer_.controlsChanged(c);
+}
+
+void Sequencer::showSteps(std::int64_t n) {
+  if (observer_.progress) observer_.progress(n);
+}
+
 bool Sequencer::bttnRunClock_Click(const StepTable& table) { return startRun(table, true); }
 bool Sequencer::bttnRunTimer_Click(const StepTable& table) { return startRun(table, false); }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,15 @@ class Sequencer {
   // After a load: true when it succeeded. A run starts only from Loaded;
   // while a run is active this changes nothing.
   void setFileLoaded(bool loaded);
+  // A load's outcome, through the same path as every change of state: the
+  // state follows runEnabled (nullopt: unchanged) and the status line shows
+  // `status` in place of the state's own text.
+  void fileLoaded(std::optional<bool> runEnabled, const Status& status);
+  // The controls as the state has them, with another status line (a load
+  // under way, a file that is not there).
+  void showStatus(const Status& status);
+  // lblSteps shows n (a new file: 0).
+  void showSteps(std::int64_t n);
 
   // Start a run of a copy of table; false (nothing happens) unless Loaded.
   bool bttnRunClock_Click(const StepTable& table);

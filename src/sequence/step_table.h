@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "outputs/codes.h"
 #include "platform/clock.h"
 
 namespace brevant {
 
 using platform::Ticks;
-
-enum Funct : std::int32_t { kOn = 1, kOff = 2, kBlink = 3, kPulse = 4 };
 
 struct StepTable {
   std::vector<Ticks> _triggers;       // time of day, or offset from the start

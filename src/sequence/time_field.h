@@ -6,22 +6,11 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/locale_forms.h"
 
 namespace brevant {
 
-// The parts of the user's locale that the time field depends on.
-struct LocaleForms {
-  std::string am = "AM";
-  std::string pm = "PM";
-  enum class DateOrder { YMD, MDY, DMY };
-  DateOrder dateOrder = DateOrder::MDY;
-  char dateSeparator = '/';
-
-  // From the user's locale at run time.
-  static LocaleForms fromSystem();
-  // From a locale by name ("de_DE", "C"), whatever the machine's locale.
-  static LocaleForms fromLocaleName(const std::string& name);
-};
+using platform::LocaleForms;
 
 enum class TimeFieldError {
   None,

@@ -8,8 +8,6 @@
 namespace brevant {
 namespace {
 
-constexpr Colour kLight = colours::White;
-
 struct LightsCase {
   int digs;
   std::array<bool, 5> on;  // inputs 1..5
@@ -20,10 +18,7 @@ class InputLightsTest : public ::testing::TestWithParam<LightsCase> {};
 TEST_P(InputLightsTest, IndicatorsFollowTheirBits) {
   const auto& c = GetParam();
   const InputDisplay d = InputLights(c.digs, 0, 0, 0, 0);
-  for (std::size_t i = 0; i < 5; ++i) {
-    EXPECT_EQ(d.inputOn[i], c.on[i]) << "input " << i + 1;
-    EXPECT_EQ(d.inputColour(i, kLight), c.on[i] ? colours::LightGreen : kLight) << "input " << i + 1;
-  }
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(d.inputOn[i], c.on[i]) << "input " << i + 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(

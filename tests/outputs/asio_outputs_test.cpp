@@ -13,7 +13,7 @@ using testing_support::Watchdog;
 TEST(OutputsOnAsio, BlinkAlternatesUntilCloserAndThenStaysOff) {
   Watchdog dog(60, "OutputsOnAsio.Blink");
   AsioOutputs a;
-  std::thread([&] { a.outputs.arm(3, 3, 20, 20); }).join();
+  std::thread([&] { a.outputs.arm(3, brevant::kBlink, 20, 20); }).join();
   ASSERT_TRUE(AsioOutputs::eventually([&] { return a.boardStates().size() >= 5; }));
   std::thread([&] { a.outputs.closer(); }).join();
   const auto atEnd = a.boardStates();
@@ -28,15 +28,15 @@ TEST(OutputsOnAsio, BlinkAlternatesUntilCloserAndThenStaysOff) {
   ASSERT_GE(codes.size(), 8u);
   EXPECT_EQ(std::vector<int>(codes.end() - 8, codes.end()),
             (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80}));
-  EXPECT_EQ(a.outputs.phase(3), 0);
+  EXPECT_EQ(a.outputs.phase(3), brevant::kSteady);
   EXPECT_FALSE(a.offUiThread);
 }
 
 TEST(OutputsOnAsio, PulseEndsByItself) {
   Watchdog dog(60, "OutputsOnAsio.Pulse");
   AsioOutputs a;
-  std::thread([&] { a.outputs.arm(5, 4, 20, 0); }).join();
-  ASSERT_TRUE(AsioOutputs::eventually([&] { return a.outputs.phase(5) == 0; }));
+  std::thread([&] { a.outputs.arm(5, brevant::kPulse, 20, 0); }).join();
+  ASSERT_TRUE(AsioOutputs::eventually([&] { return a.outputs.phase(5) == brevant::kSteady; }));
   a.timers->shutdown();
   EXPECT_EQ(a.boardStates(), (std::vector<unsigned>{0x10, 0x00}));
   EXPECT_EQ(a.lights(), (std::vector<int>{5, 50}));

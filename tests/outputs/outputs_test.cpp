@@ -12,7 +12,7 @@ using testing_support::OutputsHarness;
 using Trace = std::vector<std::string>;
 
 namespace {
-constexpr int kOn = 1, kOff = 2, kBlink = 3, kPulse = 4;
+using namespace brevant;  // the step and phase codes
 
 class OutputActions : public ::testing::Test {
  protected:
@@ -24,32 +24,32 @@ class OutputActions : public ::testing::Test {
 TEST_F(OutputActions, BlinkSwitchesOnOffOnAndLeavesTheOthersAlone) {
   out.arm(3, kBlink, 500, 250);
   EXPECT_EQ(h.trace(), (Trace{"light 3", "board 04"}));  // indicator first
-  EXPECT_EQ(out.phase(3), 1);
+  EXPECT_EQ(out.phase(3), brevant::kBlinkOn);
   EXPECT_TRUE(h.timer(3, Outputs::onTimer).running);
   EXPECT_EQ(h.timer(3, Outputs::onTimer).interval, 500);
   EXPECT_EQ(h.timer(3, Outputs::offTimer).interval, 250);
   EXPECT_EQ(h.timers.running().size(), 1u);
 
   ASSERT_TRUE(h.fire(3, Outputs::onTimer));
-  EXPECT_EQ(out.phase(3), 2);
+  EXPECT_EQ(out.phase(3), brevant::kBlinkOff);
   EXPECT_TRUE(h.timer(3, Outputs::offTimer).running);
   ASSERT_TRUE(h.fire(3, Outputs::offTimer));
-  EXPECT_EQ(out.phase(3), 1);
+  EXPECT_EQ(out.phase(3), brevant::kBlinkOn);
   EXPECT_TRUE(h.timer(3, Outputs::onTimer).running);
 
   // Off: the board first, then the indicator.
   EXPECT_EQ(h.trace(), (Trace{"light 3", "board 04", "board 00", "light 30", "light 3", "board 04"}));
   EXPECT_EQ(h.timers.running().size(), 1u);
   h.expectOutputReports();
-  for (int n : {1, 2, 4, 5, 6, 7, 8}) EXPECT_EQ(out.phase(n), 0);
+  for (int n : {1, 2, 4, 5, 6, 7, 8}) EXPECT_EQ(out.phase(n), brevant::kSteady);
 }
 
 TEST_F(OutputActions, PulseSwitchesOnThenOffForGood) {
   out.arm(5, kPulse, 1000, 0);
-  EXPECT_EQ(out.phase(5), 3);
+  EXPECT_EQ(out.phase(5), brevant::kPulseOn);
   EXPECT_EQ(h.timer(5, Outputs::pulseTimer).interval, 1000);
   ASSERT_TRUE(h.fire(5, Outputs::pulseTimer));
-  EXPECT_EQ(out.phase(5), 0);
+  EXPECT_EQ(out.phase(5), brevant::kSteady);
   EXPECT_TRUE(h.timers.running().empty());
   EXPECT_EQ(h.trace(), (Trace{"light 5", "board 10", "board 00", "light 50"}));
 }
@@ -109,15 +109,15 @@ TEST_P(TakeoverTest, HeldBackExpiryOfTheEarlierArmingChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     OutputActions, TakeoverTest,
     ::testing::Values(
-        Takeover{"OnDuringBlinkOnPhase", kBlink, 0, Outputs::onTimer, kOn, 0x02, 0, -1},
-        Takeover{"OnDuringBlinkOffPhase", kBlink, 1, Outputs::offTimer, kOn, 0x02, 0, -1},
-        Takeover{"OffDuringPulse", kPulse, 0, Outputs::pulseTimer, kOff, 0x00, 0, -1},
-        Takeover{"PulseDuringBlink", kBlink, 0, Outputs::onTimer, kPulse, 0x02, 3, Outputs::pulseTimer},
-        Takeover{"PulseReArmedAsTheOldEnds", kPulse, 0, Outputs::pulseTimer, kPulse, 0x02, 3,
+        Takeover{"OnDuringBlinkOnPhase", kBlink, 0, Outputs::onTimer, kOn, 0x02, kSteady, -1},
+        Takeover{"OnDuringBlinkOffPhase", kBlink, 1, Outputs::offTimer, kOn, 0x02, kSteady, -1},
+        Takeover{"OffDuringPulse", kPulse, 0, Outputs::pulseTimer, kOff, 0x00, kSteady, -1},
+        Takeover{"PulseDuringBlink", kBlink, 0, Outputs::onTimer, kPulse, 0x02, kPulseOn, Outputs::pulseTimer},
+        Takeover{"PulseReArmedAsTheOldEnds", kPulse, 0, Outputs::pulseTimer, kPulse, 0x02, kPulseOn,
                  Outputs::pulseTimer},
-        Takeover{"BlinkReArmedAsItsOnPhaseEnds", kBlink, 0, Outputs::onTimer, kBlink, 0x02, 1,
+        Takeover{"BlinkReArmedAsItsOnPhaseEnds", kBlink, 0, Outputs::onTimer, kBlink, 0x02, kBlinkOn,
                  Outputs::onTimer},
-        Takeover{"BlinkReArmedInItsSecondOnPhase", kBlink, 2, Outputs::onTimer, kBlink, 0x02, 1,
+        Takeover{"BlinkReArmedInItsSecondOnPhase", kBlink, 2, Outputs::onTimer, kBlink, 0x02, kBlinkOn,
                  Outputs::onTimer}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -126,10 +126,10 @@ TEST_F(OutputActions, ReArmedPulseThenEndsAfterItsOwnTime) {
   auto oldEnd = h.capture(5, Outputs::pulseTimer);
   out.arm(5, kPulse, 1000, 0);
   ASSERT_TRUE(oldEnd->deliver());
-  EXPECT_EQ(out.phase(5), 3);
+  EXPECT_EQ(out.phase(5), brevant::kPulseOn);
   EXPECT_EQ(h.boardStates().back(), 0x10u);
   ASSERT_TRUE(h.fire(5, Outputs::pulseTimer));  // the new pulse's own end
-  EXPECT_EQ(out.phase(5), 0);
+  EXPECT_EQ(out.phase(5), brevant::kSteady);
   EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x10, 0x10, 0x00}));
 }
 
@@ -147,7 +147,7 @@ TEST(OutputCycles, ABlinkAfterAnyEarlierStepRunsWholeCycles) {
       ASSERT_TRUE(h.fire(2, Outputs::offTimer));
     }
     EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x00, 0x02, 0x00, 0x02}));
-    EXPECT_EQ(h.outputs.phase(2), 1);
+    EXPECT_EQ(h.outputs.phase(2), brevant::kBlinkOn);
   }
 }
 
@@ -174,8 +174,8 @@ TEST_F(OutputActions, TwoOutputsBlinkingOnTwoThreadsNeverLoseABit) {
   a.join();
   b.join();
   // Both ended in their on phase: both bits set, in the record and on the board.
-  EXPECT_EQ(out.phase(1), 1);
-  EXPECT_EQ(out.phase(8), 1);
+  EXPECT_EQ(out.phase(1), brevant::kBlinkOn);
+  EXPECT_EQ(out.phase(8), brevant::kBlinkOn);
   EXPECT_EQ(tamsel::_card.digOuts, 0x81);
   EXPECT_EQ(h.boardStates().back(), 0x81u);
   EXPECT_EQ(h.boardStates().size(), 2u + 2 * 200u);
@@ -200,7 +200,7 @@ TEST_F(OutputActions, CloserClearsOneToEightInOrderAndLateExpiriesDoNothing) {
   for (const auto& e : late) EXPECT_TRUE(e.deliver());
   EXPECT_EQ(h.boardStates().size(), 8u);
   EXPECT_TRUE(h.timers.running().empty());
-  for (int n = 1; n <= 8; ++n) EXPECT_EQ(out.phase(n), 0) << n;
+  for (int n = 1; n <= 8; ++n) EXPECT_EQ(out.phase(n), brevant::kSteady) << n;
 }
 
 TEST_F(OutputActions, NoReportAfterTheClosingReport) {
@@ -230,8 +230,8 @@ TEST_F(OutputActions, StepsForOutputsOutsideOneToEightAndUnknownFunctionsAreIgno
   out.turnOutOff(9);
   EXPECT_TRUE(h.trace().empty());
   EXPECT_TRUE(h.timers.running().empty());
-  EXPECT_EQ(out.phase(0), 0);
-  EXPECT_EQ(out.phase(9), 0);
+  EXPECT_EQ(out.phase(0), brevant::kSteady);
+  EXPECT_EQ(out.phase(9), brevant::kSteady);
 }
 
 TEST_F(OutputActions, SwitchingToTheSameStateStillReportsAndShows) {

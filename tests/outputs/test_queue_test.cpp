@@ -31,11 +31,11 @@ TEST(TestQueue, CodesOutsideOneToEightDoNothing) {
 
 TEST(TestQueue, LeavesTimersAndPhasesAlone) {
   OutputsHarness h;
-  h.outputs.arm(4, 3, 100, 100);
+  h.outputs.arm(4, brevant::kBlink, 100, 100);
   TestQueue q(h.outputs);
   q.post(-4);
   q.waitIdle();
-  EXPECT_EQ(h.outputs.phase(4), 1);
+  EXPECT_EQ(h.outputs.phase(4), brevant::kBlinkOn);
   EXPECT_TRUE(h.timer(4, brevant::Outputs::onTimer).running);
   EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x08, 0x00}));
 }

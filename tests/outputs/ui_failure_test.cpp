@@ -20,10 +20,10 @@ TEST(OutputsWithoutUi, NoWindowYet) {
 TEST(OutputsWithoutUi, IndicatorThatThrows) {
   OutputsHarness h;
   h.lightsThrow = true;
-  h.outputs.arm(2, 4, 100, 0);
+  h.outputs.arm(2, brevant::kPulse, 100, 0);
   h.timers.fire(OutputsHarness::timerIndex(2, brevant::Outputs::pulseTimer));
   EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x02, 0x00}));
-  EXPECT_EQ(h.outputs.phase(2), 0);
+  EXPECT_EQ(h.outputs.phase(2), brevant::kSteady);
 }
 
 TEST(OutputsWithoutUi, WindowGoesAwayWhileTheIndicatorWaits) {
@@ -31,13 +31,13 @@ TEST(OutputsWithoutUi, WindowGoesAwayWhileTheIndicatorWaits) {
   OutputsHarness h(false);
   HeldUi held;
   held.attach(h.ui);
-  std::thread step([&] { h.outputs.arm(7, 3, 100, 100); });
+  std::thread step([&] { h.outputs.arm(7, brevant::kBlink, 100, 100); });
   held.waitForPosted(1);  // waiting for the indicator, holding output 7's lock
   EXPECT_TRUE(h.boardStates().empty());
   h.ui.detach();
   step.join();
   EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x40}));
-  EXPECT_EQ(h.outputs.phase(7), 1);
+  EXPECT_EQ(h.outputs.phase(7), brevant::kBlinkOn);
   held.runAll();  // the late indicator work does nothing
   h.outputs.closer();  // the UI is gone: still eight reports
   EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x00, 0x00}));

@@ -1,0 +1,79 @@
+#include "app/core/program.h"
+
+#include "app/core/startup.h"
+#include "card/card.h"
+
+namespace brevant {
+
+Program::Program(int cardAddress, const Settings& settings, ProgramSinks sinks,
+                 std::unique_ptr<platform::Clock> clock,
+                 std::unique_ptr<platform::TimerFactory> timers)
+    : clock_(std::move(clock)), timers_(std::move(timers)) {
+  // Without a window nothing is shown, so nothing ever waits for one.
+  if (sinks.lights || sinks.inputLights) ui_.attach(sinks.post);
+  initCard(cardAddress);
+  outputs_ = std::make_unique<Outputs>(*timers_, ui_, sinks.lights ? sinks.lights : delFunct([](std::int32_t) {}));
+  tests_ = std::make_unique<TestQueue>(*outputs_);
+  poller_ = std::make_unique<InputPoller>(
+      *timers_, sinks.inputLights ? showOnWindow(ui_, sinks.inputLights) : showNothing(),
+      settings._InputPollTime, settings._LogfilePath);
+
+  RunBindings bindings;
+  bindings.arm = [outputs = outputs_.get()](int bitNr, int funct, int t1, int t2) {
+    outputs->arm(bitNr, funct, t1, t2);
+  };
+  bindings.closer = [outputs = outputs_.get()] { outputs->closer(); };
+  bindings.post = std::move(sinks.post);
+  sequencer_ = std::make_unique<Sequencer>(*clock_, std::move(bindings), std::move(sinks.run));
+}
+
+Program::~Program() { shutDown(); }
+
+void Program::startPolling() { poller_->start(); }
+
+LoadOutcome Program::load(const std::filesystem::path& file, const LocaleForms& locale, Pipes pipes,
+                          const std::function<void()>& whileWorking) {
+  if (!sequenceFileExists(file)) {
+    sequencer_->showStatus(cantOpenStatus());
+    LoadOutcome missing;
+    missing.status = cantOpenStatus();
+    return missing;
+  }
+  sequencer_->showSteps(0);
+  sequencer_->showStatus(workingStatus());
+  if (whileWorking) whileWorking();
+  LoadOutcome outcome = loadSequenceFile(file, locale, pipes);
+  if (outcome.table) steps_ = *outcome.table;
+  sequencer_->fileLoaded(outcome.runEnabled, outcome.status);
+  return outcome;
+}
+
+bool Program::runByClock() { return sequencer_->bttnRunClock_Click(steps_); }
+bool Program::runByTimer() { return sequencer_->bttnRunTimer_Click(steps_); }
+void Program::stop() { sequencer_->bttnStop_Click(); }
+
+void Program::testDown(int output) { tests_->post(output); }
+void Program::testUp(int output) { tests_->post(-output); }
+
+void Program::close(bool saveSettings) {
+  if (closed_) return;
+  closed_ = true;
+  sequencer_->requestCancel();
+  poller_->stop();
+  tamsel::closeCard();  // the last report: every output off
+  if (saveSettings) iniWriter({poller_->inputPollTime(), poller_->logfilePath()});
+  // Nothing may wait for the UI from here on.
+  ui_.detach();
+}
+
+void Program::shutDown() {
+  ui_.detach();
+  if (sequencer_) sequencer_->requestCancel();
+  sequencer_.reset();  // joins the worker and every closer
+  timers_->shutdown();
+  tests_.reset();
+  poller_.reset();
+  outputs_.reset();
+}
+
+}  // namespace brevant
