@@ -23,8 +23,7 @@
 #include "card/card.h"
 #include "inputs/input_display.h"
 #include "outputs/indicators.h"
-#include "platform/colours.h"
-#include "platform/delegates.h"
+#include "sequence/status.h"
 #include "sequence/run_state.h"
 
 // Resources of a static library are registered by hand, from the global

@@ -19,7 +19,7 @@
 #include "app/press_release_filter.h"
 #include "app/tool_tip_provider.h"
 #include "app/window_design.h"
-#include "platform/colours.h"
+#include "sequence/status.h"
 
 namespace brevant {
 

@@ -11,7 +11,7 @@
 
 #include "app/form1.h"
 #include "app/form1_core.h"
-#include "platform/colours.h"
+#include "sequence/status.h"
 #include "sequence/loader.h"
 #include "sequence/run_state.h"
 

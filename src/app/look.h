@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QFont>
 
-#include "platform/colours.h"
+#include "sequence/status.h"
 
 class QLabel;
 class QWidget;

@@ -4,9 +4,16 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace brevant {
+
+// The delegate through which other threads have InputLights run on the UI
+// thread, with one reading (digital-input byte, counter 1, counter 2,
+// analog 1, analog 2).
+using delFunct5 =
+    std::function<void(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t)>;
 
 struct InputDisplay {
   std::array<bool, 5> inputOn{};  // lblInput1 .. lblInput5

@@ -25,7 +25,6 @@
 
 #include "inputs/input_display.h"
 #include "inputs/reading.h"
-#include "platform/delegates.h"
 #include "platform/timer.h"
 #include "platform/ui_call.h"
 

@@ -1,9 +1,15 @@
 #pragma once
 // The indicator codes of the outputs: n switches indicator n on, 10*n off.
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace brevant {
+
+// The delegate through which other threads have Lights run on the UI
+// thread, with one indicator code.
+using delFunct = std::function<void(std::int32_t)>;
 
 struct LightChange {
   int label;  // 1..8: lblBit1 .. lblBit8

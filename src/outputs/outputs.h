@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "outputs/codes.h"
-#include "platform/delegates.h"
+#include "outputs/indicators.h"
 #include "platform/timer.h"
 #include "platform/ui_call.h"
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "sequence/run_state.h"
 #include "sequence/action.h"
 #include "sequence/file_bytes.h"
 #include "sequence/text_decoding.h"
@@ -157,7 +158,7 @@ LoadOutcome loadSequenceBytes(std::string_view bytes, const LocaleForms& locale)
   } else if (firstParameterError) {
     outcome.status = error("Parameter Error at " + formatTimeOfDay(*firstParameterError));
   } else {
-    outcome.status = {"Ready", colours::DarkBlue, colours::White};
+    outcome.status = readyStatus();
     outcome.table = std::move(table);
   }
   outcome.runEnabled = !failed;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/colours.h"
+#include "sequence/status.h"
 #include "sequence/file_bytes.h"  // Pipes
 #include "sequence/step_table.h"
 #include "sequence/time_field.h"  // LocaleForms

@@ -8,7 +8,7 @@ RunControls controlsFor(RunState state) {
     case RunState::NoFile:
       return {true, false, false, true, {"OPEN A PROGRAM FILE", Yellow, Black}};
     case RunState::Loaded:
-      return {true, true, false, true, {"Ready", DarkBlue, White}};
+      return {true, true, false, true, readyStatus()};
     case RunState::RunningByClock:
       return {false, false, true, false, {"Running by Clock", Lime, Black}};
     case RunState::RunningByTimer:
@@ -18,6 +18,8 @@ RunControls controlsFor(RunState state) {
   }
   return controlsFor(RunState::NoFile);
 }
+
+Status readyStatus() { return {"Ready", colours::DarkBlue, colours::White}; }
 
 bool isRunning(RunState state) {
   return state == RunState::RunningByClock || state == RunState::RunningByTimer ||

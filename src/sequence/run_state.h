@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/colours.h"
+#include "sequence/status.h"
 
 namespace brevant {
 
@@ -26,6 +26,9 @@ struct RunControls {
 };
 
 RunControls controlsFor(RunState state);
+
+// "Ready": what a good load and the end of a run both show.
+Status readyStatus();
 
 bool isRunning(RunState state);  // by clock, by timer or stopping
 

@@ -1,5 +1,6 @@
 #pragma once
-// The named colours of the status line and the indicators.
+// What the status line shows, and the named colours of the status line
+// and the indicators.
 
 #include <cstdint>
 #include <string>
