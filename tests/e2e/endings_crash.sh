@@ -6,7 +6,8 @@
 source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/endings.bash"
 
-export BREVANT_EMULATED_CARDS=0
+export BREVANT_EMULATED_CARDS=0 HOME="$WORK/home"
+mkdir "$HOME"
 printf '0:00:00, ON5\n0:01:00, OFF5\n' >long.txt
 
 # tag program args...: in a working and runtime folder of its own.

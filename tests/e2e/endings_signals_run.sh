@@ -7,7 +7,8 @@ source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/endings.bash"
 
 RUN="$BIN/tools/brevant-run"
-export BREVANT_EMULATED_CARDS=0
+export BREVANT_EMULATED_CARDS=0 HOME="$WORK/home"
+mkdir "$HOME"
 printf '0:00:00, ON5\n0:01:00, OFF5\n' >long.txt
 
 start_one() {  # tag
