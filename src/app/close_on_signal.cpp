@@ -1,9 +1,13 @@
 #include "app/close_on_signal.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QWidget>
+#include <cstdlib>
 
 #include "app/form1.h"
+#include "card/card.h"
+#include "platform/stop_signals.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -38,11 +42,36 @@ void closeOnTerminationSignals(QWidget& window) {
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int s : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(s, &action, nullptr);
+  for (const int s : platform::signalsThat(platform::SignalEnd::Stop)) ::sigaction(s, &action, nullptr);
+  for (const int s : platform::signalsThat(platform::SignalEnd::Ignore)) ::signal(s, SIG_IGN);
 }
 #else
 void closeOnTerminationSignals(QWidget&) {}
 #endif
+
+namespace {
+Form1* windowAtExit = nullptr;  // only while it is open
+
+void closeAtExit() {
+  Form1* const window = windowAtExit;
+  windowAtExit = nullptr;
+  if (window == nullptr) return;
+  if (QThread::currentThread() == window->thread()) {
+    window->closeForExit();
+  } else {
+    tamsel::closeCard();  // the window's own steps belong to its thread
+  }
+}
+}  // namespace
+
+void closeWhenProcessEnds(Form1& window) {
+  static const bool registered = std::atexit(&closeAtExit) == 0;
+  if (!registered) return;
+  windowAtExit = &window;
+  const auto forget = [] { windowAtExit = nullptr; };
+  QObject::connect(&window, &Form1::closed, forget);
+  QObject::connect(&window, &QObject::destroyed, forget);
+}
 
 void endWhenClosed(Form1& window, int code) {
   QObject::connect(

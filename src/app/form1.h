@@ -36,6 +36,10 @@ class Form1 : public QWidget {
   Form1(short card, std::unique_ptr<platform::Clock> clock, QWidget* parent = nullptr);
   ~Form1() override;
 
+  // The closing steps when the process ends without a close event (the
+  // display went away); nothing once the window has closed.
+  void closeForExit() { Form1_FormClosing(); }
+
  signals:
   // The window has closed, however that came about (also while hidden in
   // the notification area, where Qt does not count it as the last window).

@@ -7,8 +7,13 @@
 #include "app/close_on_signal.h"
 #include "app/core/startup.h"
 #include "app/form1.h"
+#include "card/card.h"
+#include "platform/crash_guard.h"
+#include "platform/standard_streams.h"
 
 int main(int argc, char** argv) {
+  brevant::platform::reopenClosedStandardStreams();
+  brevant::platform::guardAgainstCrashes(&tamsel::emergencyOff);
   // Arguments are ignored, Qt's own options too: only the program's name
   // is handed on.
   int qtArgc = argc > 0 ? 1 : 0;
@@ -28,7 +33,9 @@ int main(int argc, char** argv) {
   }
 
   brevant::Form1 window(static_cast<short>(start.address));
+  tamsel::armEmergencyOff();  // the start-up reports are out
   brevant::closeOnTerminationSignals(window);
+  brevant::closeWhenProcessEnds(window);
   brevant::endWhenClosed(window, 1);
   window.show();
   QApplication::exec();

@@ -1,6 +1,13 @@
 #include "card/card.h"
 
+#include <atomic>
 #include <cstring>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <time.h>
+#endif
 
 #include "card/board.h"
 
@@ -10,8 +17,30 @@ usb_K8055 _card{};
 std::mutex mutCard;
 
 namespace {
-bool closed = false;  // guarded by mutCard
+// Set under mutCard by closeCard, and without it by a dying process.
+std::atomic<bool> closed = false;
+// Writes between their check of `closed` and their end.
+std::atomic<int> writesInFlight = 0;
+// The all-off report and its device, made before any crash can need them.
+Report emergencyReport{};
+std::atomic<HidDevice*> emergencyDevice = nullptr;
 OpenFailure openFailure;
+
+// Counted before the check of `closed`, so that emergencyOff, which sets it
+// first, either sees the write coming or the write sees it closed.
+struct WriteInFlight {
+  WriteInFlight() { ++writesInFlight; }
+  ~WriteInFlight() { --writesInFlight; }
+};
+
+void sleepOneMillisecond() noexcept {
+#ifdef _WIN32
+  Sleep(1);
+#else
+  const timespec ms{0, 1000000};
+  nanosleep(&ms, nullptr);
+#endif
+}
 }  // namespace
 
 void buildOutputReport(std::int32_t code, Report& out) {
@@ -39,6 +68,7 @@ std::int32_t vk::VK_Read() {
 }
 
 std::int32_t vk::VK_Write(std::int32_t code) {
+  const WriteInFlight counted;
   if (closed || _card.handle == nullptr) return -1;
   Report out;
   buildOutputReport(code, out);
@@ -75,12 +105,29 @@ void closeCard() {
 
 bool cardClosed() { return closed; }
 
+void armEmergencyOff() {
+  std::lock_guard lock(mutCard);
+  buildOutputReport(5, emergencyReport);
+  emergencyReport[2] = 0;
+  emergencyDevice = _card.handle;
+}
+
+void emergencyOff() noexcept {
+  HidDevice* const device = emergencyDevice;
+  if (device == nullptr || closed.exchange(true)) return;
+  // A report already on its way lands first; not for long, as the dying
+  // thread may be that writer itself.
+  for (int waited = 0; waited < 100 && writesInFlight > 0; ++waited) sleepOneMillisecond();
+  device->emergencyWrite(emergencyReport);
+}
+
 const OpenFailure& lastOpenFailure() { return openFailure; }
 
 void resetCardForTest() {
   std::lock_guard lock(mutCard);
   _card = usb_K8055{};
   closed = false;
+  emergencyDevice = nullptr;
   openFailure = {};
 }
 

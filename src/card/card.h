@@ -45,8 +45,18 @@ void buildOutputReport(std::int32_t code, Report& out);
 // report; from then on every VK_Read and VK_Write refuses (-1), so that
 // report is the last one the board receives.
 void closeCard();
-// True once closeCard has run; read it under mutCard.
+// True once closeCard or emergencyOff has run.
 bool cardClosed();
+
+// Prepares the all-off report that emergencyOff sends, from the record as
+// it stands after the start-up reports; before this, emergencyOff does
+// nothing.
+void armEmergencyOff();
+// For a process that is dying (a crash signal): marks the card closed, so
+// every later VK_Read and VK_Write refuses, waits a little for a report
+// already on its way, then writes the prepared all-off report straight to
+// the device. Async-signal-safe; does nothing once the card is closed.
+void emergencyOff() noexcept;
 
 // Why the last VK_Open that found a matching board failed to open it, and
 // that board's path; empty when it did not happen.

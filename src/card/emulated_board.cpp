@@ -2,6 +2,13 @@
 
 #include <sys/stat.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+#endif
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,10 +50,52 @@ std::vector<CardEntry> parseCards(const std::string& text) {
 class Trace {
  public:
   explicit Trace(const std::string& path) {
-    if (!path.empty()) file_ = std::fopen(path.c_str(), "a");
+    if (path.empty()) return;
+    file_ = std::fopen(path.c_str(), "a");
+#ifndef _WIN32
+    rawFd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+#endif
   }
   ~Trace() {
     if (file_ != nullptr) std::fclose(file_);
+#ifndef _WIN32
+    if (rawFd_ >= 0) ::close(rawFd_);
+#endif
+  }
+
+  // The same line as record, from a signal handler: formatted by hand and
+  // appended with one write(2), past any line another thread is writing.
+  bool recordFromSignal(int address, const Report& r) noexcept {
+#ifndef _WIN32
+    if (rawFd_ < 0) return true;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    char line[96];
+    std::size_t n = 0;
+    const auto put = [&](char c) { line[n++] = c; };
+    const auto putDecimal = [&](unsigned long long v) {
+      char digits[24];
+      std::size_t k = 0;
+      do digits[k++] = static_cast<char>('0' + v % 10); while ((v /= 10) != 0);
+      while (k > 0) put(digits[--k]);
+    };
+    putDecimal(static_cast<unsigned long long>(now.tv_sec) * 1000000ULL +
+               static_cast<unsigned long long>(now.tv_nsec / 1000));
+    put(' ');
+    putDecimal(static_cast<unsigned long long>(address));
+    for (const char c : {' ', 'O', 'U', 'T'}) put(c);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < kReportSize; ++i) {
+      put(' ');
+      put(kHex[r[i] >> 4]);
+      put(kHex[r[i] & 0xF]);
+    }
+    put('\n');
+    return ::write(rawFd_, line, n) == static_cast<ssize_t>(n);
+#else
+    record(address, "OUT", r);
+    return true;
+#endif
   }
   void record(int address, const char* dir, const Report& r) {
     if (file_ == nullptr) return;
@@ -65,6 +114,7 @@ class Trace {
  private:
   std::mutex mutex_;
   std::FILE* file_ = nullptr;
+  int rawFd_ = -1;  // the same file, for recordFromSignal
 };
 
 bool parseNumber(const std::string& s, long& out) {
@@ -94,6 +144,12 @@ class EmulatedDevice final : public HidDevice {
     }
     trace_->record(address_, "OUT", r);
     return true;
+  }
+
+  // Only the trace: the emulated outputs end with the process.
+  bool emergencyWrite(const Report& r) noexcept override {
+    if (unplugged_) return false;
+    return trace_->recordFromSignal(address_, r);
   }
 
   bool read(Report& r) override {
@@ -206,7 +262,7 @@ class EmulatedDevice final : public HidDevice {
   std::mutex mutex_;
   std::uint8_t outputs_ = 0;
   unsigned counter1_ = 0, counter2_ = 0;
-  bool unplugged_ = false;
+  std::atomic<bool> unplugged_ = false;  // also read by emergencyWrite, without the lock
   bool fixed_ = false;
   std::uint8_t fixedDigital_ = 0, fixedAna1_ = 0, fixedAna2_ = 0;
   unsigned fixedCtr1_ = 0, fixedCtr2_ = 0;

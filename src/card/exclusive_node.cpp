@@ -16,12 +16,14 @@ namespace tamsel {
 
 ExclusiveNode::~ExclusiveNode() { release(); }
 
-ExclusiveNode::ExclusiveNode(ExclusiveNode&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+ExclusiveNode::ExclusiveNode(ExclusiveNode&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), writable_(std::exchange(other.writable_, false)) {}
 
 ExclusiveNode& ExclusiveNode::operator=(ExclusiveNode&& other) noexcept {
   if (this != &other) {
     release();
     fd_ = std::exchange(other.fd_, -1);
+    writable_ = std::exchange(other.writable_, false);
   }
   return *this;
 }
@@ -31,6 +33,7 @@ void ExclusiveNode::release() {
   if (fd_ >= 0) ::close(fd_);
 #endif
   fd_ = -1;
+  writable_ = false;
 }
 
 bool ExclusiveNode::take(const std::string& path) {
@@ -42,10 +45,17 @@ bool ExclusiveNode::take(const std::string& path) {
   CloseHandle(probe);
   return true;
 #elif defined(__linux__)
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  constexpr int kFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  bool writable = true;
+  int fd = ::open(path.c_str(), O_RDWR | kFlags);
+  if (fd < 0) {
+    writable = false;
+    fd = ::open(path.c_str(), O_RDONLY | kFlags);
+  }
   if (fd < 0) return true;
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     fd_ = fd;
+    writable_ = writable;
     return true;
   }
   const bool held = errno == EWOULDBLOCK;

@@ -25,9 +25,14 @@ class ExclusiveNode {
   // proper then says why.
   bool take(const std::string& path);
 
+  // The held node, open for writing where that was allowed (Linux), so a
+  // dying process can still send one report with write(2); -1 otherwise.
+  int writableFd() const { return writable_ ? fd_ : -1; }
+
  private:
   void release();
   int fd_ = -1;
+  bool writable_ = false;
 };
 
 }  // namespace tamsel

@@ -30,6 +30,16 @@ class HidDevice {
   virtual bool write(const Report& report) = 0;
   // Blocks until one whole input report is there; byte 0 is the report ID.
   virtual bool read(Report& report) = 0;
+  // The last report of a dying process, from a signal handler: no lock, no
+  // allocation, no stdio. Where a device cannot do that, the normal write
+  // is the best there is.
+  virtual bool emergencyWrite(const Report& report) noexcept {
+    try {
+      return write(report);
+    } catch (...) {
+      return false;
+    }
+  }
 };
 
 class HidTransport {

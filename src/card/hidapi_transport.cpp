@@ -7,6 +7,10 @@
 #include <cwchar>
 #include <utility>
 
+#ifdef __linux__
+#include <unistd.h>
+#endif
+
 #include "card/hid_transport.h"
 #include "card/exclusive_node.h"
 #include "card/newest_report.h"
@@ -42,6 +46,16 @@ class HidapiDevice final : public HidDevice {
   bool write(const Report& report) override {
     // hidapi takes the report ID as the first byte, as our byte 0.
     return hid_write(dev_, report, kReportSize) >= 0;
+  }
+
+  bool emergencyWrite(const Report& report) noexcept override {
+#ifdef __linux__
+    // hidraw takes a report as one write(2), exactly as hid_write passes it.
+    const int fd = held_.writableFd();
+    return fd >= 0 && ::write(fd, report, kReportSize) == static_cast<ssize_t>(kReportSize);
+#else
+    return HidDevice::emergencyWrite(report);
+#endif
   }
 
   bool read(Report& report) override {

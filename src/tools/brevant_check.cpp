@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/standard_streams.h"
 #include "sequence/loader.h"
 
 namespace {
@@ -31,6 +32,7 @@ void printLine(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  brevant::platform::reopenClosedStandardStreams();
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     printUsage(stdout);
     return kReady;

@@ -1,0 +1,121 @@
+// The all-off report of a dying process: prepared after start-up, written
+// from the crash handler as the board's last, and the card closed after it.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "card/card.h"
+#include "card/emulated_board.h"
+#include "platform/crash_guard.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class EmergencyOff : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int made = 0;
+    trace = fs::temp_directory_path() /
+            ("emergency-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + ".trace");
+    fs::remove(trace);
+    tamsel::resetCardForTest();
+    tamsel::setTransport(tamsel::makeEmulatedTransport({"0", trace.string(), ""}));
+    tamsel::_card.handle = tamsel::vk::VK_Open(0);
+    ASSERT_NE(tamsel::_card.handle, nullptr);
+    tamsel::_card.out7 = tamsel::_card.out8 = 16;
+    tamsel::vk::VK_Write(1);
+    tamsel::_card.digOuts = 0x81;  // outputs 1 and 8 on, as a run leaves them
+    tamsel::vk::VK_Write(5);
+  }
+  void TearDown() override {
+    tamsel::resetCardForTest();
+    tamsel::setTransport(nullptr);
+    fs::remove(trace);
+  }
+
+  // The output reports as traced, without time and address.
+  std::vector<std::string> outs() const {
+    std::vector<std::string> lines;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);)
+      if (const auto at = line.find(" OUT "); at != std::string::npos) lines.push_back(line.substr(at + 5));
+    return lines;
+  }
+
+  fs::path trace;
+};
+
+constexpr const char* kAllOff = "00 05 00 00 00 00 00 10 10";
+constexpr const char* kRunning = "00 05 81 00 00 00 00 10 10";
+
+struct Case {
+  const char* name;
+  bool arm;
+  bool closeFirst;
+  std::vector<std::string> last;  // the reports after start-up
+};
+
+class EmergencyOffCases : public EmergencyOff, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(EmergencyOffCases, SendsTheAllOffReportOnceAndClosesTheCard) {
+  const Case& c = GetParam();
+  if (c.arm) tamsel::armEmergencyOff();
+  if (c.closeFirst) tamsel::closeCard();
+  tamsel::emergencyOff();
+  std::vector<std::string> got = outs();
+  ASSERT_FALSE(got.empty());
+  got.erase(got.begin());  // the code-1 report
+  EXPECT_EQ(got, c.last);
+  // Armed, nothing reaches the board after it; unarmed, nothing changed.
+  EXPECT_EQ(tamsel::vk::VK_Write(5), c.arm || c.closeFirst ? -1 : 0);
+  EXPECT_EQ(tamsel::vk::VK_Read(), c.arm || c.closeFirst ? -1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmergencyOffCases,
+    ::testing::Values(Case{"Armed", true, false, {kRunning, kAllOff}},
+                      // Before start-up is done there is no report to send.
+                      Case{"NotArmed", false, false, {kRunning}},
+                      // The closing report was the last; nothing follows it.
+                      Case{"AfterTheClosingReport", true, true, {kRunning, kAllOff}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Crashes in a child process: the board's last report is the all-off one,
+// and the child still dies of SIGABRT.
+void abortNow() { std::abort(); }
+void throwOnAThread() {
+  std::thread([] { throw std::runtime_error("nobody catches this"); }).join();
+}
+
+class CrashCases : public EmergencyOff, public ::testing::WithParamInterface<void (*)()> {};
+
+TEST_P(CrashCases, TheLastReportIsAllOffAndTheProcessStillDiesOfIt) {
+  tamsel::armEmergencyOff();
+  EXPECT_EXIT(
+      {
+        brevant::platform::guardAgainstCrashes(&tamsel::emergencyOff);
+        GetParam()();
+      },
+      ::testing::KilledBySignal(SIGABRT), "");
+  const std::vector<std::string> got = outs();
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[got.size() - 2], kRunning);
+  EXPECT_EQ(got.back(), kAllOff);
+}
+
+INSTANTIATE_TEST_SUITE_P(Crashes, CrashCases, ::testing::Values(&abortNow, &throwOnAThread),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "Abort" : "UncaughtException");
+                         });
+
+}  // namespace
