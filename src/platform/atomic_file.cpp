@@ -149,7 +149,12 @@ class Temporaries {
  public:
   std::string begin(const std::string& folder, const std::string& name) {
     std::lock_guard lock(mutex_);
-    if (swept_.insert(folder + '/' + name).second) sweep(folder, name);
+    // Known by the folder itself: a relative one names another after a chdir.
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) == 0 &&
+        swept_.insert(std::to_string(dir.st_dev) + ':' + std::to_string(dir.st_ino) + '/' + name)
+            .second)
+      sweep(folder, name);
     std::string tmp = folder + "/." + name + "." + std::to_string(::getpid()) + "-" +
                       std::to_string(++next_) + std::string(kTempSuffix);
     inFlight_.insert(tmp);

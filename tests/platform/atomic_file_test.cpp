@@ -209,5 +209,22 @@ TEST(ReplaceFile, RemovesOurStaleTemporariesOfThatTarget) {
   EXPECT_EQ(dir.entries(), want);
 }
 
+// A bare name is in the working directory of the moment: a new one gets
+// its own sweep.
+TEST(ReplaceFile, SweepsEachWorkingDirectoryItWritesIn) {
+  TempDir a, b;
+  const pid_t dead = deadPid();
+  const auto before = fs::current_path();
+  std::vector<std::vector<std::string>> left;
+  for (const TempDir* dir : {&a, &b}) {
+    writeFile(dir->path() / temporaryName("settings.ini", dead, 1), "half");
+    fs::current_path(dir->path());
+    EXPECT_TRUE(replaceFile("settings.ini", "new", false));
+    left.push_back(dir->entries());
+  }
+  fs::current_path(before);
+  for (const auto& entries : left) EXPECT_EQ(entries, std::vector<std::string>{"settings.ini"});
+}
+
 }  // namespace
 }  // namespace brevant
