@@ -228,7 +228,7 @@ TEST(SettingsWriter, AFailedWriteChangesNothing) {
 // Written, such a folder would come back cut at its line break, or as the
 // defaults.
 TEST(SettingsWriter, AFolderWithAControlCharacterKeepsTheOldFile) {
-  for (const std::string folder :
+  for (const std::string& folder :
        {std::string("/tmp/new\nline"), std::string("/tmp/carriage\rreturn"), std::string("/tmp/ends\r\n"),
         std::string("\n"), std::string("/tmp/victim\0/x", 14), std::string("/tmp/a\tb"),
         std::string(5000, 'a')}) {
