@@ -36,6 +36,8 @@ std::string logFileText(const InputReading& r) {
 }
 
 void logWriter(const std::string& folder, std::int32_t address, const InputReading& r) {
+  // The system's calls would stop at a NUL and write the file named before it.
+  if (folder.find('\0') != std::string::npos) return;
   try {
     const auto path = pathFromUtf8(logFilePath(folder, address));
     const std::string text = logFileText(r);

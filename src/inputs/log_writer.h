@@ -25,7 +25,10 @@ std::string logFileText(const InputReading& r);
 
 // Writes the reading as the log file of the card at `address` in `folder`.
 // Any thread; takes mutLogFile. Every failure is swallowed: the old file
-// (if any) stays, nothing is reported, and the next call tries again.
+// (if any) stays, nothing is reported, and the next call tries again. A
+// folder holding a NUL is never written to. The file keeps its permissions
+// and a safe link to it (see replaceFile); a reader opens the file anew for
+// each reading, as a held one is the old file once it has been replaced.
 void logWriter(const std::string& folder, std::int32_t address, const InputReading& r);
 
 }  // namespace brevant

@@ -9,9 +9,17 @@
 #endif
 #include <windows.h>
 #else
-#include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <optional>
+#include <set>
 #endif
 
 namespace brevant {
@@ -23,23 +31,36 @@ std::filesystem::path pathFromUtf8(const std::string& utf8) {
 #ifdef _WIN32
 
 bool replaceFile(const std::filesystem::path& target, std::string_view bytes, bool durable) {
-  const std::wstring tmp = target.native() + L".tmp";
-  const DWORD attrs = GetFileAttributesW(target.c_str());
-  if (attrs != INVALID_FILE_ATTRIBUTES &&
-      (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
-    return false;
-  HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring& named = target.native();
+  if (named.empty() || named.find(L'\0') != std::wstring::npos) return false;
+  // One temporary per target: a second writer cannot delete or reuse it
+  // while it is open without sharing, and a stale one is deleted here.
+  const std::wstring tmp = (target.parent_path() / (L"." + target.filename().native() +
+                                                    L".brevant-tmp")).native();
+  const DWORD attrs = GetFileAttributesW(named.c_str());
+  const bool exists = attrs != INVALID_FILE_ATTRIBUTES;
+  // A link is not followed here: whose it is cannot be told simply.
+  constexpr DWORD kRefused =
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  if (exists && (attrs & kRefused) != 0) return false;
+  DeleteFileW(tmp.c_str());
+  HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0 &&
             written == bytes.size();
   if (ok && durable) ok = FlushFileBuffers(h) != 0;
   ok = CloseHandle(h) != 0 && ok;
-  const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
-  // Fails while a reader holds the target without sharing delete: that
-  // write is skipped.
-  if (ok && MoveFileExW(tmp.c_str(), target.c_str(), flags) != 0) return true;
+  // ReplaceFileW keeps the old file's security and attributes. Both fail
+  // while a reader holds the target without sharing delete: that write is
+  // skipped.
+  if (ok && exists &&
+      ReplaceFileW(named.c_str(), tmp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                   nullptr) != 0)
+    return true;
+  const DWORD flags = durable ? MOVEFILE_WRITE_THROUGH : 0;
+  if (ok && !exists && MoveFileExW(tmp.c_str(), named.c_str(), flags) != 0) return true;
   DeleteFileW(tmp.c_str());
   return false;
 }
@@ -47,6 +68,10 @@ bool replaceFile(const std::filesystem::path& target, std::string_view bytes, bo
 #else
 
 namespace {
+
+constexpr std::string_view kTempSuffix = ".brevant-tmp";
+constexpr int kMaxLinkHops = 8;
+
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -56,21 +81,167 @@ bool writeAll(int fd, std::string_view bytes) {
   }
   return true;
 }
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The kernel's rule for links in sticky folders, made stricter: a link is
+// followed when it is ours, or when only our user (or root) can have put
+// it in its folder.
+bool safeToFollow(const struct stat& link, const std::string& folder) {
+  if (link.st_uid == ::geteuid()) return true;
+  struct stat dir {};
+  if (::stat(folder.c_str(), &dir) != 0) return false;
+  const bool othersMayWrite = (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  return !othersMayWrite && (dir.st_uid == ::geteuid() || dir.st_uid == 0);
+}
+
+// The file that `path` names once its safe links are followed; nullopt for
+// a link that is not safe, or too many of them.
+std::optional<std::string> resolveTarget(std::string path) {
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    const std::string folder = folderOf(path);
+    if (!safeToFollow(st, folder)) return std::nullopt;
+    char to[4096];
+    const ssize_t n = ::readlink(path.c_str(), to, sizeof to);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof to) return std::nullopt;
+    const std::string link(to, static_cast<std::size_t>(n));
+    path = link.front() == '/' ? link : folder + '/' + link;
+  }
+  return std::nullopt;
+}
+
+bool allDigits(std::string_view s) {
+  return !s.empty() && s.size() <= 9 &&
+         std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The pid in a name ".NAME.PID-N.brevant-tmp" of one of our temporaries of
+// `name`; 0 for any other name.
+pid_t temporaryOwner(std::string_view entry, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  if (entry.size() <= prefix.size() + kTempSuffix.size() ||
+      entry.substr(0, prefix.size()) != prefix ||
+      entry.substr(entry.size() - kTempSuffix.size()) != kTempSuffix)
+    return 0;
+  const std::string_view middle =
+      entry.substr(prefix.size(), entry.size() - prefix.size() - kTempSuffix.size());
+  const auto dash = middle.find('-');
+  if (dash == std::string_view::npos || !allDigits(middle.substr(0, dash)) ||
+      !allDigits(middle.substr(dash + 1)))
+    return 0;
+  return static_cast<pid_t>(std::stol(std::string(middle.substr(0, dash))));
+}
+
+// Our temporaries now being written, so that the sweep of stale ones
+// spares them; the sweep runs at the first write of each target.
+class Temporaries {
+ public:
+  std::string begin(const std::string& folder, const std::string& name) {
+    std::lock_guard lock(mutex_);
+    // Known by the folder itself: a relative one names another after a chdir.
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) == 0 &&
+        swept_.insert(std::to_string(dir.st_dev) + ':' + std::to_string(dir.st_ino) + '/' + name)
+            .second)
+      sweep(folder, name);
+    std::string tmp = folder + "/." + name + "." + std::to_string(::getpid()) + "-" +
+                      std::to_string(++next_) + std::string(kTempSuffix);
+    inFlight_.insert(tmp);
+    return tmp;
+  }
+  void end(const std::string& tmp) {
+    std::lock_guard lock(mutex_);
+    inFlight_.erase(tmp);
+  }
+
+ private:
+  // Removes what a killed process of ours left: files of our user whose
+  // process is gone (or is this one, from an earlier life of its pid).
+  void sweep(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* e = ::readdir(dir)) {
+      const pid_t pid = temporaryOwner(e->d_name, name);
+      if (pid <= 0 || inFlight_.count(folder + '/' + e->d_name) != 0) continue;
+      if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
+      struct stat st {};
+      if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          st.st_uid == ::geteuid())
+        ::unlinkat(::dirfd(dir), e->d_name, 0);
+    }
+    ::closedir(dir);
+  }
+
+  std::mutex mutex_;
+  std::set<std::string> swept_;
+  std::set<std::string> inFlight_;
+  unsigned long next_ = 0;
+};
+
+Temporaries& temporaries() {
+  static Temporaries* const all = new Temporaries;  // lives past exit, for late writers
+  return *all;
+}
+
+// The old file's owner (where we may set it) and permissions on the new.
+void keepOwnerAndMode(int fd, const struct stat& old) {
+  if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+      ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  ::fchmod(fd, old.st_mode & 07777);
+}
+
+void syncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 bool replaceFile(const std::filesystem::path& target, std::string_view bytes, bool durable) {
-  // A target we may not write stays as it is, as it would on Windows.
-  if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT) return false;
-  const std::string tmp = target.native() + ".tmp";
-  ::unlink(tmp.c_str());  // a leftover of a crash, or something planted there
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes);
-  if (ok && durable) ok = ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(tmp.c_str(), target.c_str()) == 0) return true;
-  ::unlink(tmp.c_str());
-  return false;
+  const std::string& named = target.native();
+  if (named.empty() || named.find('\0') != std::string::npos) return false;
+  const std::optional<std::string> real = resolveTarget(named);
+  if (!real) return false;
+  struct stat old {};
+  const bool exists = ::lstat(real->c_str(), &old) == 0;
+  // Only a regular file is replaced; a target we may not write stays as it
+  // is, as it would on Windows.
+  if (exists && (!S_ISREG(old.st_mode) || ::access(real->c_str(), W_OK) != 0)) return false;
+  const std::string folder = folderOf(*real);
+  const std::string name = nameOf(*real);
+  if (name.empty()) return false;
+
+  const std::string tmp = temporaries().begin(folder, name);
+  // Never through a link planted under our temporary's name.
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                        exists ? 0600 : 0666);
+  bool ok = fd >= 0;
+  if (ok) {
+    if (exists) keepOwnerAndMode(fd, old);
+    ok = writeAll(fd, bytes);
+    if (ok && durable) ok = ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(tmp.c_str(), real->c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+  }
+  temporaries().end(tmp);
+  if (ok && durable) syncFolder(folder);
+  return ok;
 }
 
 #endif

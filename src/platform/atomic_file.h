@@ -13,10 +13,19 @@ namespace brevant {
 // `target`, so a reader opens either the old file or the new one, never a
 // part of one. With `durable` the data reaches the disk before the rename,
 // so a crash cannot leave an empty file behind either.
+//
+// The file keeps its permissions (and, where the process may set it, its
+// owner). Where `target` is a symbolic link that is safe to follow (owned
+// by our user, or in a folder no other user can write), the file it points
+// to is replaced, in that file's own folder; any other link is refused.
+// The temporaries are named after the target and our process, so those
+// that a killed process left behind are removed at the first write.
+//
 // False, with `target` unchanged and no temporary file left, when anything
 // fails: the folder is missing or not writable, `target` exists but may not
-// be written (read-only, a folder), or the platform refuses the rename
-// because a reader holds `target` open.
+// be written or is not a regular file (a folder, a device), is an unsafe
+// link, its name holds a NUL, or the platform refuses the rename because a
+// reader holds `target` open.
 bool replaceFile(const std::filesystem::path& target, std::string_view bytes, bool durable);
 
 // Our strings are UTF-8; the platform's paths may not be.

@@ -12,6 +12,7 @@
 #include <stdio.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -23,8 +24,12 @@ namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 16;
 
-// Calls readSome(buffer, n), which returns the bytes read, 0 at the end or
-// -1 on a failure, until the end.
+// What readSome returns when it gives up without a failure of the file: a
+// read that would wait, or a wait that a signal ended.
+constexpr long long kGaveUp = -2;
+
+// Calls readSome(buffer, n), which returns the bytes read, 0 at the end,
+// -1 on a failure or kGaveUp, until the end.
 template <typename ReadSome>
 FileRead readToEnd(std::string& bytes, std::size_t size, std::size_t limit, ReadSome readSome) {
   if (size > limit) return FileRead::TooLarge;
@@ -34,6 +39,7 @@ FileRead readToEnd(std::string& bytes, std::size_t size, std::size_t limit, Read
     bytes.resize(had + kChunk);
     const long long got = readSome(bytes.data() + had, kChunk);
     bytes.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
+    if (got == kGaveUp) return FileRead::CantOpen;
     if (got < 0) return FileRead::ReadError;
     if (bytes.size() > limit) return FileRead::TooLarge;
     if (got == 0) return FileRead::Ok;
@@ -77,23 +83,36 @@ class Descriptor {
   int fd_;
 };
 
+// Until the pipe has data or its writer has gone. On Linux a named pipe
+// that has had no writer yet does not count as gone. False when a handled
+// signal ended the wait: that is a stop.
+bool waitForData(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, -1) != 1) return false;
+  return (p.revents & POLLNVAL) == 0;
+}
+
 FileRead readOpened(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes) {
-  // Without O_NONBLOCK, opening a pipe (one allowed, or one that took the
-  // file's place since the check) waits for a writer.
-  const int nonBlocking = pipes == Pipes::ReadToEnd ? 0 : O_NONBLOCK;
-  const Descriptor in(::open(file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | nonBlocking));
+  // Opened without waiting, and left so: a pipe that took the file's place
+  // since the check, or a proc file such as /proc/kmsg, would otherwise hold
+  // the thread in open or read, where no stop reaches it.
+  const Descriptor in(::open(file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   if (in.get() < 0) return errno == ENOENT ? FileRead::Missing : FileRead::CantOpen;
   struct stat st {};
   if (::fstat(in.get(), &st) != 0 || st.st_size < 0) return FileRead::CantOpen;
   const bool regular = S_ISREG(st.st_mode);
-  if (!regular && !(pipes == Pipes::ReadToEnd && S_ISFIFO(st.st_mode))) return FileRead::CantOpen;
-  const int flags = ::fcntl(in.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return FileRead::CantOpen;
+  const bool pipe = !regular && pipes == Pipes::ReadToEnd && S_ISFIFO(st.st_mode);
+  if (!regular && !pipe) return FileRead::CantOpen;
   return readToEnd(bytes, regular ? static_cast<std::size_t>(st.st_size) : 0, limit,
                    [&](char* to, std::size_t n) -> long long {
                      for (;;) {
+                       // A pipe's read of 0 is its end only once poll says so.
+                       if (pipe && !waitForData(in.get())) return kGaveUp;
                        const ssize_t got = ::read(in.get(), to, n);
-                       if (got >= 0 || errno != EINTR) return got;
+                       if (got >= 0) return got;
+                       const bool wouldWait = errno == EAGAIN || errno == EWOULDBLOCK;
+                       if (pipe && wouldWait) continue;  // another reader was first
+                       return wouldWait || errno == EINTR ? kGaveUp : -1;
                      }
                    });
 }

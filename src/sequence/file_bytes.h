@@ -10,14 +10,15 @@ namespace brevant {
 enum class FileRead {
   Ok,
   Missing,    // no such file, or a folder
-  CantOpen,   // there, but not to be opened (access denied, locked, not a plain file)
+  CantOpen,   // there, but not to be opened (access denied, locked, not a plain file),
+              // or a read that would wait (a proc file such as /proc/kmsg) or was interrupted
   ReadError,  // opened, but reading failed part way
   TooLarge,   // more than the limit
 };
 
 // Far above any sequence a person writes; keeps a wrong pick (a disk image)
 // from filling the memory.
-constexpr std::size_t kSequenceFileLimit = std::size_t{128} << 20;
+constexpr std::size_t kSequenceFileLimit = std::size_t{256} << 20;
 
 // A pipe (FIFO) waits for its writer. Reading it is right only where that
 // wait is what the user asked for: a pipe named on a command line.
@@ -27,8 +28,10 @@ enum class Pipes { Refuse, ReadToEnd };
 bool fileExists(const std::filesystem::path& file) noexcept;
 
 // Reads the regular file into bytes, in one go. Anything else (a device, a
-// socket, a pipe unless allowed) is CantOpen and is never waited on.
-// Throws nothing.
+// socket, a pipe unless allowed) is CantOpen and is never waited on; so is
+// a regular file whose read would wait. An allowed pipe is waited on until
+// its writer closes it; a signal that is handled ends that wait as
+// CantOpen. Throws nothing.
 FileRead readWholeFile(const std::filesystem::path& file, std::string& bytes,
                        std::size_t limit = kSequenceFileLimit, Pipes pipes = Pipes::Refuse) noexcept;
 

@@ -1,6 +1,15 @@
 #include "app/core/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "inputs/temp_dir.h"
 
@@ -33,6 +42,13 @@ std::string utf16le(const std::string& ascii) {
 std::string utf16be(const std::string& ascii) {
   std::string out = "\xFE\xFF";
   for (const char c : ascii) out += std::string{'\0', c};
+  return out;
+}
+
+// `n` euro signs as UTF-16LE: 2 bytes each, 3 as UTF-8.
+std::string euros(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += "\xAC\x20";
   return out;
 }
 
@@ -69,7 +85,22 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Utf8BomAlone", "\xEF\xBB\xBF", std::nullopt},
         ReadCase{"Utf16LeBom", utf16le("250\r\nD:\\Logs\r\n"), Settings{250, "D:\\Logs"}},
         ReadCase{"Utf16BeBom", utf16be("250\r\nD:\\Logs\r\n"), Settings{250, "D:\\Logs"}},
-        ReadCase{"Utf16Cut", utf16le("250\r\n") + "x", std::nullopt}),
+        ReadCase{"Utf16Cut", utf16le("250\r\n") + "x", std::nullopt},
+        // A NUL would cut the folder short at the system's calls.
+        ReadCase{"NulInTheFolder", std::string("500\r\n/tmp/victim.txt\0/x\r\n", 25), std::nullopt},
+        ReadCase{"NulInUtf16", utf16le(std::string("500\r\n/a\0b\r\n", 11)), std::nullopt},
+        ReadCase{"TabInTheFolder", "500\r\n/tmp/a\tb\r\n", std::nullopt},
+        ReadCase{"EscapeInTheFolder", "500\r\n/tmp/\x1B[2J\r\n", std::nullopt},
+        ReadCase{"DeleteInTheFolder", "500\r\n/tmp/\x7F\r\n", std::nullopt},
+        ReadCase{"C1ControlInTheFolder", "500\r\n/tmp/\xC2\x85\r\n", std::nullopt},
+        ReadCase{"NoBreakSpaceIsNoControl", "500\r\n/tmp/\xC2\xA0\r\n", Settings{500, "/tmp/\xC2\xA0"}},
+        ReadCase{"Latin1BytesAreNoControl", "500\r\n/tmp/caf\xE9\x85\r\n", Settings{500, "/tmp/caf\xE9\x85"}},
+        ReadCase{"ControlsAfterLine2AreIgnored", "500\r\nx\r\n\x01\0\r\n", Settings{500, "x"}},
+        ReadCase{"AtTheSizeLimit", "500\r\n" + std::string(4089, 'a') + "\r\n",
+                 Settings{500, std::string(4089, 'a')}},
+        ReadCase{"OverTheSizeLimit", "500\r\n" + std::string(4090, 'a') + "\r\n", std::nullopt},
+        // Within 4 KiB as UTF-16, longer than any path as UTF-8.
+        ReadCase{"FolderLongerThanAnyPath", utf16le("500\r\n") + euros(1400), std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsReader, NoFileGivesTheDefaults) {
@@ -96,6 +127,63 @@ TEST(SettingsReader, AFileWithoutReadPermissionGivesTheDefaults) {
   std::filesystem::permissions(dir.path() / kSettingsFileName, std::filesystem::perms::none);
   EXPECT_EQ(iniReader(dir.path()), defaultSettings());
 }
+
+// Whatever the file is, the reader neither waits on it nor reads more
+// than a settings file can hold.
+struct KindCase {
+  const char* name;
+  void (*make)(const std::filesystem::path& file);
+  bool readable;  // read as the file it names, else both defaults
+};
+
+class SettingsFileKinds : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(SettingsFileKinds, AreReadWithoutWaiting) {
+  TempDir dir;
+  const auto file = dir.path() / kSettingsFileName;
+  GetParam().make(file);
+  auto done = std::make_shared<std::promise<Settings>>();
+  std::future<Settings> read = done->get_future();
+  std::thread reader([path = dir.path(), done] { done->set_value(iniReader(path)); });
+  if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Frees a reader stuck on a pipe, so the test fails rather than hangs.
+    const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      reader.detach();
+      FAIL() << "the reader waited";
+    }
+    ADD_FAILURE() << "the reader waited for a writer";
+  }
+  reader.join();
+  const Settings want = GetParam().readable ? Settings{300, "/var/log"} : defaultSettings();
+  EXPECT_EQ(read.get(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SettingsFileKinds,
+    ::testing::Values(
+        KindCase{"Pipe", [](const auto& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, false},
+        KindCase{"LinkToDevZero",
+                 [](const auto& f) { std::filesystem::create_symlink("/dev/zero", f); }, false},
+        KindCase{"LinkToDevUrandom",
+                 [](const auto& f) { std::filesystem::create_symlink("/dev/urandom", f); }, false},
+        KindCase{"SparseGigabyte",
+                 [](const auto& f) {
+                   writeFile(f, "300\r\n/var/log\r\n");
+                   std::filesystem::resize_file(f, std::uintmax_t{1} << 30);
+                 },
+                 false},
+        KindCase{"ProcFileThatNeverEnds",  // a regular file of size 0 that reads on and on
+                 [](const auto& f) { std::filesystem::create_symlink("/proc/self/pagemap", f); },
+                 false},
+        KindCase{"LinkToARegularFile",
+                 [](const auto& f) {
+                   writeFile(f.string() + ".real", "300\r\n/var/log\r\n");
+                   std::filesystem::create_symlink(f.filename().string() + ".real", f);
+                 },
+                 true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsWriter, LeavesTwoLinesWithCrLf) {
   TempDir dir;
@@ -137,9 +225,13 @@ TEST(SettingsWriter, AFailedWriteChangesNothing) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{kSettingsFileName, "plain"}));
 }
 
-// Written, such a folder would come back cut at its line break.
-TEST(SettingsWriter, AFolderWithALineBreakKeepsTheOldFile) {
-  for (const std::string folder : {"/tmp/new\nline", "/tmp/carriage\rreturn", "/tmp/ends\r\n", "\n"}) {
+// Written, such a folder would come back cut at its line break, or as the
+// defaults.
+TEST(SettingsWriter, AFolderWithAControlCharacterKeepsTheOldFile) {
+  for (const std::string& folder :
+       {std::string("/tmp/new\nline"), std::string("/tmp/carriage\rreturn"), std::string("/tmp/ends\r\n"),
+        std::string("\n"), std::string("/tmp/victim\0/x", 14), std::string("/tmp/a\tb"),
+        std::string(5000, 'a')}) {
     SCOPED_TRACE(testing::PrintToString(folder));
     TempDir dir;
     writeFile(dir.path() / kSettingsFileName, "700\r\nold\r\n");

@@ -64,8 +64,8 @@ BREVANT_EMULATED_CARDS=0 timeout -k 2 20 "$TOOLS/brevant-run" --by-timer "$WORK/
 [ "$code" = 1 ] && grep -qx "Can't open file." "$WORK/out" ||
   fail "a named pipe: brevant-run exit code $code, not 1: $(cat "$WORK/out")"
 echo "a named pipe, no writer: brevant-run: Can't open file."
-truncate -s 200M "$WORK/sparse.txt"
-check "200 MB, over the limit" "$WORK/sparse.txt" 1 "Can't open file."
+truncate -s 300M "$WORK/sparse.txt"
+check "300 MB, over the limit" "$WORK/sparse.txt" 1 "Can't open file."
 
 # --- Settings files of garbage ------------------------------------------------------
 own_display wm

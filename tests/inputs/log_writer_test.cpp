@@ -87,6 +87,36 @@ TEST(LogFile, AMissingOrImpossibleFolderChangesNothingAndSaysNothing) {
   mutLogFile.unlock();
 }
 
+// At the system's calls the path would end at the NUL: "victim.txt" would
+// be replaced by a reading at every poll.
+TEST(LogFile, AFolderWithANulIsNeverWritten) {
+  TempDir dir;
+  writeFile(dir.path() / "victim.txt", "precious");
+  const std::string nul(1, '\0');
+  for (const std::string& folder : {dir.str() + "/victim.txt" + nul + "/x", dir.str() + nul}) {
+    logWriter(folder, 0, {0x11, 1, 2, 3, 4});
+  }
+  EXPECT_EQ(readFile(dir.path() / "victim.txt"), "precious");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"victim.txt"});
+}
+
+// A user's choices about the file outlive our writes.
+TEST(LogFile, KeepsItsPermissionsAndALinkToIt) {
+  TempDir dir, elsewhere;
+  const auto real = elsewhere.path() / "inputs.txt";
+  writeFile(real, "old");
+  std::filesystem::permissions(real, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
+  std::filesystem::create_symlink(real, fileIn(dir));
+  logWriter(dir.str(), 0, {0x11, 4660, 256, 128, 255});
+  logWriter(dir.str(), 0, {});
+  EXPECT_TRUE(std::filesystem::is_symlink(fileIn(dir)));
+  EXPECT_EQ(readFile(real), logFileText({}));
+  EXPECT_EQ(std::filesystem::status(real).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(elsewhere.entries(), std::vector<std::string>{"inputs.txt"});
+}
+
 TEST(LogFile, AReadOnlyFolderKeepsTheOldFile) {
   if (testing_support::runningAsRoot()) GTEST_SKIP() << "root writes into read-only folders";
   TempDir dir;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -151,6 +153,48 @@ TEST_F(LoaderFile, APipeIsReadToItsEndWhereAllowed) {
   EXPECT_EQ(o.status.text, "Ready");
   ASSERT_TRUE(o.table);
   EXPECT_EQ(o.table->size(), 2u);
+}
+
+// A handled signal ends the wait for a pipe's writer, even one whose
+// handler asks for restarted calls: a stop must reach the loader there.
+TEST_F(LoaderFile, AHandledSignalEndsTheWaitForAPipe) {
+  const std::string fifo = (dir_ / "fifo.txt").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct sigaction handled {}, before {};
+  handled.sa_handler = [](int) {};
+  handled.sa_flags = SA_RESTART;
+  ASSERT_EQ(::sigaction(SIGUSR1, &handled, &before), 0);
+  auto done = std::make_shared<std::promise<LoadOutcome>>();
+  std::future<LoadOutcome> outcome = done->get_future();
+  std::thread loader([fifo, done] {
+    done->set_value(brevant::loadSequenceFile(fifo, LocaleForms{}, brevant::Pipes::ReadToEnd));
+  });
+  // Again and again: the first may come before the loader waits.
+  for (int i = 0; i < 100 && outcome.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready; ++i)
+    ::pthread_kill(loader.native_handle(), SIGUSR1);
+  if (outcome.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    ADD_FAILURE() << "the signal did not end the wait";
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  loader.join();
+  ::sigaction(SIGUSR1, &before, nullptr);
+  const LoadOutcome o = outcome.get();
+  EXPECT_EQ(o.status, kCantOpen);
+  EXPECT_FALSE(o.table);
+}
+
+// A "regular" proc file whose read blocks; reading it needs root, and it
+// takes the kernel's messages from whoever else reads them.
+TEST_F(LoaderFile, AFileWhoseReadWouldWaitFailsWithoutWaiting) {
+  const int probe = ::open("/proc/kmsg", O_RDONLY | O_NONBLOCK);
+  if (probe < 0) GTEST_SKIP() << "/proc/kmsg cannot be opened here";
+  ::close(probe);
+  for (const auto pipes : {brevant::Pipes::Refuse, brevant::Pipes::ReadToEnd}) {
+    const LoadOutcome o = loadWithin("/proc/kmsg", std::chrono::seconds(10), pipes);
+    EXPECT_EQ(o.status, kCantOpen);
+    EXPECT_FALSE(o.table);
+  }
 }
 
 TEST_F(LoaderFile, AReadErrorPartWayFailsTheLoad) {

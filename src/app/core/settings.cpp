@@ -1,13 +1,13 @@
 #include "app/core/settings.h"
 
+#include <climits>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string_view>
 
 #include "platform/atomic_file.h"
+#include "sequence/file_bytes.h"
 
 #ifndef _WIN32
 #include <pwd.h>
@@ -21,16 +21,21 @@ namespace {
 constexpr std::int32_t kMinPollTime = 100;
 constexpr std::int32_t kMaxPollTime = 999999;
 
+// Two short lines; anything bigger is not ours (a log, a disk image, a
+// link to /dev/zero) and is not read to its end.
+constexpr std::size_t kSettingsFileLimit = 4096;
+
+// The longest path the platform opens: a longer folder cannot name one.
+#ifdef _WIN32
+constexpr std::size_t kMaxFolderLength = 32767;
+#elif defined(PATH_MAX)
+constexpr std::size_t kMaxFolderLength = PATH_MAX;
+#else
+constexpr std::size_t kMaxFolderLength = 4096;
+#endif
+
 std::filesystem::path settingsPath(const std::filesystem::path& dir) {
   return dir.empty() ? std::filesystem::path(kSettingsFileName) : dir / kSettingsFileName;
-}
-
-std::optional<std::string> readAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
 }
 
 void appendUtf8(std::string& out, char32_t c) {
@@ -131,6 +136,19 @@ std::optional<std::int32_t> parseInt32(std::string_view s) {
 
 }  // namespace
 
+bool usableLogFolder(std::string_view folder) {
+  if (folder.size() > kMaxFolderLength) return false;
+  for (std::size_t i = 0; i < folder.size(); ++i) {
+    const auto c = static_cast<unsigned char>(folder[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+    // U+0080 to U+009F, the other control characters, as UTF-8.
+    if (c == 0xC2 && i + 1 < folder.size() && static_cast<unsigned char>(folder[i + 1]) <= 0x9F &&
+        static_cast<unsigned char>(folder[i + 1]) >= 0x80)
+      return false;
+  }
+  return true;
+}
+
 std::string defaultLogfilePath() {
 #ifdef _WIN32
   return "C:\\";
@@ -146,15 +164,17 @@ Settings defaultSettings() { return {kDefaultInputPollTime, defaultLogfilePath()
 
 Settings iniReader(const std::filesystem::path& dir) {
   try {
-    const auto bytes = readAll(settingsPath(dir));
-    if (!bytes) return defaultSettings();
-    const auto text = decode(*bytes);
+    std::string bytes;
+    if (readWholeFile(settingsPath(dir), bytes, kSettingsFileLimit) != FileRead::Ok)
+      return defaultSettings();
+    const auto text = decode(bytes);
     if (!text || text->empty()) return defaultSettings();
     std::string_view rest = *text;
     const auto line1 = nextLine(rest);
     const auto poll = parseInt32(*line1);
     if (!poll || *poll < kMinPollTime || *poll > kMaxPollTime) return defaultSettings();
     const auto line2 = nextLine(rest);
+    if (line2 && !usableLogFolder(*line2)) return defaultSettings();
     return {*poll, line2 ? std::string(*line2) : std::string()};
   } catch (const std::exception&) {
     return defaultSettings();
@@ -162,8 +182,9 @@ Settings iniReader(const std::filesystem::path& dir) {
 }
 
 bool iniWriter(const Settings& settings, const std::filesystem::path& dir) {
-  // A line break inside the folder would split it over two lines.
-  if (settings._LogfilePath.find_first_of("\r\n") != std::string::npos) return false;
+  // Saved, such a folder would come back as the defaults, or split over
+  // two lines.
+  if (!usableLogFolder(settings._LogfilePath)) return false;
   try {
     const std::string text =
         std::to_string(settings._InputPollTime) + "\r\n" + settings._LogfilePath + "\r\n";

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace brevant {
 
@@ -29,17 +30,24 @@ struct Settings {
 std::string defaultLogfilePath();
 Settings defaultSettings();
 
+// A folder line that can name a folder: no control character (a NUL would
+// cut the path short at the system's calls, a line break split the line)
+// and no longer than the platform's longest path.
+bool usableLogFolder(std::string_view folder);
+
 // The file in `dir`; an empty `dir` means the working directory at the
 // moment of the call. Both defaults when the file is missing, empty,
-// unreadable, or its line 1 is not a whole number from 100 to 999999.
-// Line 2 missing gives an empty folder.
+// unreadable, not a regular file, over 4 KiB, its line 1 is not a whole
+// number from 100 to 999999, or its line 2 is not a usableLogFolder.
+// Line 2 missing gives an empty folder. Never waits on the file.
 Settings iniReader(const std::filesystem::path& dir = {});
 
 // Replaces the file as a whole (a temporary file beside it, flushed, then
 // renamed over it): a crash or a full disk leaves the old file or the new
-// one, never a damaged or empty one. False, with nothing changed, when it
-// could not be written, or when the folder holds CR or LF (it must stay
-// one line); the caller ignores it.
+// one, never a damaged or empty one. Its permissions, and a link the user
+// made to it, are kept. False, with nothing changed, when it could not be
+// written, or when the folder is not a usableLogFolder; the caller ignores
+// it.
 bool iniWriter(const Settings& settings, const std::filesystem::path& dir = {});
 
 }  // namespace brevant
