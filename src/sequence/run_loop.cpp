@@ -59,12 +59,26 @@ void Sequencer::thBoss_DoWork(std::shared_ptr<const StepTable> table, bool byClo
   post([this, end] { thBoss_RunWorkerCompleted(end); });
 }
 
+namespace {
+
+// Within one day, as the time of day minus the start would be: a clock set
+// back before the start reads as the day's end.
+Ticks sinceStart(const platform::ClockReading& reading, Ticks start) {
+  Ticks d = (reading.wholeSecondsSinceEpoch() - start) % platform::kDay;
+  if (d < Ticks::zero()) d += platform::kDay;
+  return d;
+}
+
+}  // namespace
+
 RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
   platform::raiseThreadPriority();
   // The start's reading serves the first tick; later ticks take the reading
   // that ended the wait, the first one of their second.
   platform::ClockReading reading = clock_.now();
-  const Ticks start = reading.wholeSeconds();
+  // By timer the time since the start is counted without the UTC offset,
+  // so a change of daylight saving neither skips nor repeats a second.
+  const Ticks start = reading.wholeSecondsSinceEpoch();
   bool heartbeat = false;
   for (;;) {
     const std::size_t n = table.size();
@@ -72,9 +86,7 @@ RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
     if (cancel_.requested()) return RunEnd::Stopped;
 
     const int tickSecond = reading.second();
-    const Ticks now = reading.wholeSeconds();
-    Ticks compare = byClock ? now : now - start;
-    if (compare < Ticks::zero()) compare += platform::kDay;  // a timer run past midnight
+    const Ticks compare = byClock ? reading.wholeSeconds() : sinceStart(reading, start);
 
     for (std::size_t i = 0; i < n; ++i) {
       if (table._triggers[i] == compare) fireStep(table, i);
