@@ -11,6 +11,7 @@ Sequencer::Sequencer(platform::Clock& clock, RunBindings bindings, RunObserver o
 
 Sequencer::~Sequencer() {
   cancel_.request();
+  releaseWorker(nullptr);  // a run cut short here gets no closer
   if (thBoss_.joinable()) thBoss_.join();
   alive_.reset();  // after the join: the worker reads it when it posts
   waitForClosers();
@@ -33,7 +34,18 @@ bool Sequencer::startRun(const StepTable& table, bool byClock) {
   byClock_ = byClock;
   cancel_.reset();
   auto copy = std::make_shared<const StepTable>(table);
-  thBoss_ = std::thread(&Sequencer::thBoss_DoWork, this, std::move(copy), byClock, lastCloser_);
+  afterRun_ = {};
+  auto afterRun = std::make_shared<std::future<std::function<void()>>>(afterRun_.get_future());
+  try {
+    thBoss_ = bindings_.startThread([this, copy, byClock, previous = lastCloser_, afterRun] {
+      thBoss_DoWork(copy, byClock, previous, std::move(*afterRun));
+    });
+  } catch (...) {
+    // No thread to be had (the user's limit): nothing ran, nothing is on.
+    lastRunEnd_ = RunEnd::Failed;
+    return false;
+  }
+  workerReleased_ = false;
   setState(byClock ? RunState::RunningByClock : RunState::RunningByTimer);
   return true;
 }
@@ -47,7 +59,8 @@ void Sequencer::bttnStop_Click() {
 void Sequencer::requestCancel() { cancel_.request(); }
 
 void Sequencer::thBoss_DoWork(std::shared_ptr<const StepTable> table, bool byClock,
-                              std::shared_future<void> previousCloser) {
+                              std::shared_future<void> previousCloser,
+                              std::future<std::function<void()>> afterRun) {
   // The last run's closer must not switch off what this run switches on.
   if (previousCloser.valid()) previousCloser.wait();
   RunEnd end = RunEnd::Failed;
@@ -57,6 +70,8 @@ void Sequencer::thBoss_DoWork(std::shared_ptr<const StepTable> table, bool byClo
     // Ends the run like any other end: outputs off, back to Ready.
   }
   post([this, end] { thBoss_RunWorkerCompleted(end); });
+  // Kept until the completion has a thread for the closer, or gives it here.
+  if (const std::function<void()> closer = afterRun.get()) closer();
 }
 
 namespace {
@@ -118,7 +133,6 @@ void Sequencer::thBoss_ProgressChanged(std::int64_t stepsDone, Colour heartbeat)
 }
 
 void Sequencer::thBoss_RunWorkerCompleted(RunEnd end) {
-  if (thBoss_.joinable()) thBoss_.join();
   startCloser();
   lastRunEnd_ = end;
   setState(RunState::Loaded);
@@ -127,21 +141,42 @@ void Sequencer::thBoss_RunWorkerCompleted(RunEnd end) {
 void Sequencer::startCloser() {
   auto finished = std::make_shared<std::promise<void>>();
   lastCloser_ = finished->get_future().share();
-  closers_.push_back({std::thread([closer = bindings_.closer, finished] {
-                        try {
-                          if (closer) closer();
-                        } catch (...) {
-                          // Nothing to tell; the next closing report still switches off.
-                        }
-                        finished->set_value();
-                      }),
-                      lastCloser_});
+  const std::function<void()> job = [closer = bindings_.closer, finished] {
+    try {
+      if (closer) closer();
+    } catch (...) {
+      // Nothing to tell; the next closing report still switches off.
+    }
+    finished->set_value();
+  };
+  closers_.reserve(closers_.size() + 1);  // so a started thread is never dropped
+  std::thread own;
+  try {
+    own = bindings_.startThread(job);
+  } catch (...) {
+    // Below: the worker, never this thread, which must not wait for a mutBlink.
+  }
+  if (own.joinable()) {
+    releaseWorker(nullptr);
+    if (thBoss_.joinable()) thBoss_.join();
+  } else {
+    // The worker has nothing left to do: it closes, and is joined as a closer.
+    releaseWorker(job);
+    own = std::move(thBoss_);
+  }
+  closers_.push_back({std::move(own), lastCloser_});
+}
+
+void Sequencer::releaseWorker(std::function<void()> closer) {
+  if (workerReleased_) return;
+  workerReleased_ = true;
+  afterRun_.set_value(std::move(closer));
 }
 
 void Sequencer::reapClosers() {
   for (auto it = closers_.begin(); it != closers_.end();) {
     if (it->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-      it->thread.join();
+      if (it->thread.joinable()) it->thread.join();
       it = closers_.erase(it);
     } else {
       ++it;
@@ -150,7 +185,8 @@ void Sequencer::reapClosers() {
 }
 
 void Sequencer::waitForClosers() {
-  for (auto& c : closers_) c.thread.join();
+  for (auto& c : closers_)
+    if (c.thread.joinable()) c.thread.join();
   closers_.clear();
 }
 
