@@ -1,10 +1,16 @@
 #include "outputs/test_queue.h"
 
+#include <utility>
+
 namespace brevant {
 
-TestQueue::TestQueue(Outputs& outputs) : outputs_(outputs), worker_([this] { work(); }) {}
+TestQueue::TestQueue(Outputs& outputs, platform::ThreadStarter startThread)
+    : outputs_(outputs), startThread_(std::move(startThread)) {
+  startWorker();
+}
 
 TestQueue::~TestQueue() {
+  if (!worker_.joinable()) return;  // without a worker nothing waits in the queue
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -13,12 +19,25 @@ TestQueue::~TestQueue() {
   worker_.join();
 }
 
-void TestQueue::post(int code) {
-  {
-    std::lock_guard lock(mutex_);
-    codes_.push_back(code);
+bool TestQueue::startWorker() {
+  try {
+    worker_ = startThread_([this] { work(); });
+  } catch (...) {
+    // Tried again at the next post.
   }
-  wake_.notify_one();
+  return worker_.joinable();
+}
+
+void TestQueue::post(int code) {
+  std::unique_lock lock(mutex_);
+  codes_.push_back(code);
+  if (worker_.joinable() || startWorker()) {
+    lock.unlock();
+    wake_.notify_one();
+    return;
+  }
+  // No thread to be had: the press and its release still happen, in order.
+  runQueued(lock);
 }
 
 void TestQueue::waitIdle() {
@@ -38,6 +57,12 @@ void TestQueue::work() {
   for (;;) {
     wake_.wait(lock, [&] { return stopping_ || !codes_.empty(); });
     if (codes_.empty()) return;  // stopping, and nothing left
+    runQueued(lock);
+  }
+}
+
+void TestQueue::runQueued(std::unique_lock<std::mutex>& lock) {
+  while (!codes_.empty()) {
     const int code = codes_.front();
     codes_.pop_front();
     busy_ = true;
@@ -45,8 +70,8 @@ void TestQueue::work() {
     TestThread(code);
     lock.lock();
     busy_ = false;
-    if (codes_.empty()) idle_.notify_all();
   }
+  idle_.notify_all();
 }
 
 }  // namespace brevant

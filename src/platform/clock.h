@@ -1,6 +1,7 @@
 #pragma once
-// The clock the run loop reads: local wall-clock time of day. Injected so
-// tests can cross midnight or set the clock back and forward at once.
+// The clock the run loop reads: local wall-clock time of day, and the
+// offset-free count beside it. Injected so tests can cross midnight, a
+// change of daylight saving, or set the clock back and forward at once.
 
 #include <atomic>
 #include <chrono>
@@ -18,11 +19,15 @@ constexpr Ticks kDay = std::chrono::hours(24);
 
 struct ClockReading {
   Ticks timeOfDay;  // 0 <= timeOfDay < 24 h, local time
+  // The same instant on a count that no change of the UTC offset moves
+  // (the Unix epoch's), so a time since the start survives daylight saving.
+  Ticks sinceEpoch{0};
   int second() const {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(timeOfDay).count() % 60);
   }
   // Hours, minutes and seconds; the fraction dropped.
   Ticks wholeSeconds() const { return std::chrono::floor<std::chrono::seconds>(timeOfDay); }
+  Ticks wholeSecondsSinceEpoch() const { return std::chrono::floor<std::chrono::seconds>(sinceEpoch); }
 };
 
 // A request to stop that ends a sleep at once. Any thread may request; one

@@ -90,7 +90,8 @@ class WallClock final : public Clock {
     const int sec = parts.tm_sec > 59 ? 59 : parts.tm_sec;
     const auto timeOfDay = std::chrono::hours(parts.tm_hour) + std::chrono::minutes(parts.tm_min) +
                            std::chrono::seconds(sec);
-    return {timeOfDay + std::chrono::duration_cast<Ticks>(t - whole)};
+    return {timeOfDay + std::chrono::duration_cast<Ticks>(t - whole),
+            std::chrono::duration_cast<Ticks>(t.time_since_epoch())};
   }
 
   bool sleepUntilNextSecond(StopSignal& stop) override {

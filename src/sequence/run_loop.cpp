@@ -11,6 +11,7 @@ Sequencer::Sequencer(platform::Clock& clock, RunBindings bindings, RunObserver o
 
 Sequencer::~Sequencer() {
   cancel_.request();
+  releaseWorker(nullptr);  // a run cut short here gets no closer
   if (thBoss_.joinable()) thBoss_.join();
   alive_.reset();  // after the join: the worker reads it when it posts
   waitForClosers();
@@ -49,7 +50,18 @@ bool Sequencer::startRun(const StepTable& table, bool byClock) {
   byClock_ = byClock;
   cancel_.reset();
   auto copy = std::make_shared<const StepTable>(table);
-  thBoss_ = std::thread(&Sequencer::thBoss_DoWork, this, std::move(copy), byClock, lastCloser_);
+  afterRun_ = {};
+  auto afterRun = std::make_shared<std::future<std::function<void()>>>(afterRun_.get_future());
+  try {
+    thBoss_ = bindings_.startThread([this, copy, byClock, previous = lastCloser_, afterRun] {
+      thBoss_DoWork(copy, byClock, previous, std::move(*afterRun));
+    });
+  } catch (...) {
+    // No thread to be had (the user's limit): nothing ran, nothing is on.
+    lastRunEnd_ = RunEnd::Failed;
+    return false;
+  }
+  workerReleased_ = false;
   setState(byClock ? RunState::RunningByClock : RunState::RunningByTimer);
   return true;
 }
@@ -63,7 +75,8 @@ void Sequencer::bttnStop_Click() {
 void Sequencer::requestCancel() { cancel_.request(); }
 
 void Sequencer::thBoss_DoWork(std::shared_ptr<const StepTable> table, bool byClock,
-                              std::shared_future<void> previousCloser) {
+                              std::shared_future<void> previousCloser,
+                              std::future<std::function<void()>> afterRun) {
   // The last run's closer must not switch off what this run switches on.
   if (previousCloser.valid()) previousCloser.wait();
   RunEnd end = RunEnd::Failed;
@@ -73,14 +86,30 @@ void Sequencer::thBoss_DoWork(std::shared_ptr<const StepTable> table, bool byClo
     // Ends the run like any other end: outputs off, back to Ready.
   }
   post([this, end] { thBoss_RunWorkerCompleted(end); });
+  // Kept until the completion has a thread for the closer, or gives it here.
+  if (const std::function<void()> closer = afterRun.get()) closer();
 }
+
+namespace {
+
+// Within one day, as the time of day minus the start would be: a clock set
+// back before the start reads as the day's end.
+Ticks sinceStart(const platform::ClockReading& reading, Ticks start) {
+  Ticks d = (reading.wholeSecondsSinceEpoch() - start) % platform::kDay;
+  if (d < Ticks::zero()) d += platform::kDay;
+  return d;
+}
+
+}  // namespace
 
 RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
   platform::raiseThreadPriority();
   // The start's reading serves the first tick; later ticks take the reading
   // that ended the wait, the first one of their second.
   platform::ClockReading reading = clock_.now();
-  const Ticks start = reading.wholeSeconds();
+  // By timer the time since the start is counted without the UTC offset,
+  // so a change of daylight saving neither skips nor repeats a second.
+  const Ticks start = reading.wholeSecondsSinceEpoch();
   bool heartbeat = false;
   for (;;) {
     const std::size_t n = table.size();
@@ -88,9 +117,7 @@ RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
     if (cancel_.requested()) return RunEnd::Stopped;
 
     const int tickSecond = reading.second();
-    const Ticks now = reading.wholeSeconds();
-    Ticks compare = byClock ? now : now - start;
-    if (compare < Ticks::zero()) compare += platform::kDay;  // a timer run past midnight
+    const Ticks compare = byClock ? reading.wholeSeconds() : sinceStart(reading, start);
 
     for (std::size_t i = 0; i < n; ++i) {
       if (table._triggers[i] == compare) fireStep(table, i);
@@ -122,7 +149,6 @@ void Sequencer::thBoss_ProgressChanged(std::int64_t stepsDone, Colour heartbeat)
 }
 
 void Sequencer::thBoss_RunWorkerCompleted(RunEnd end) {
-  if (thBoss_.joinable()) thBoss_.join();
   startCloser();
   lastRunEnd_ = end;
   setState(RunState::Loaded);
@@ -131,21 +157,42 @@ void Sequencer::thBoss_RunWorkerCompleted(RunEnd end) {
 void Sequencer::startCloser() {
   auto finished = std::make_shared<std::promise<void>>();
   lastCloser_ = finished->get_future().share();
-  closers_.push_back({std::thread([closer = bindings_.closer, finished] {
-                        try {
-                          if (closer) closer();
-                        } catch (...) {
-                          // Nothing to tell; the next closing report still switches off.
-                        }
-                        finished->set_value();
-                      }),
-                      lastCloser_});
+  const std::function<void()> job = [closer = bindings_.closer, finished] {
+    try {
+      if (closer) closer();
+    } catch (...) {
+      // Nothing to tell; the next closing report still switches off.
+    }
+    finished->set_value();
+  };
+  closers_.reserve(closers_.size() + 1);  // so a started thread is never dropped
+  std::thread own;
+  try {
+    own = bindings_.startThread(job);
+  } catch (...) {
+    // Below: the worker, never this thread, which must not wait for a mutBlink.
+  }
+  if (own.joinable()) {
+    releaseWorker(nullptr);
+    if (thBoss_.joinable()) thBoss_.join();
+  } else {
+    // The worker has nothing left to do: it closes, and is joined as a closer.
+    releaseWorker(job);
+    own = std::move(thBoss_);
+  }
+  closers_.push_back({std::move(own), lastCloser_});
+}
+
+void Sequencer::releaseWorker(std::function<void()> closer) {
+  if (workerReleased_) return;
+  workerReleased_ = true;
+  afterRun_.set_value(std::move(closer));
 }
 
 void Sequencer::reapClosers() {
   for (auto it = closers_.begin(); it != closers_.end();) {
     if (it->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-      it->thread.join();
+      if (it->thread.joinable()) it->thread.join();
       it = closers_.erase(it);
     } else {
       ++it;
@@ -154,7 +201,8 @@ void Sequencer::reapClosers() {
 }
 
 void Sequencer::waitForClosers() {
-  for (auto& c : closers_) c.thread.join();
+  for (auto& c : closers_)
+    if (c.thread.joinable()) c.thread.join();
   closers_.clear();
 }
 

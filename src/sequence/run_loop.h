@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/thread_start.h"
 #include "sequence/run_state.h"
 #include "sequence/step_table.h"
 
@@ -24,11 +25,15 @@ struct RunBindings {
   // The arming sequence of one step; on the worker. Called only for
   // outputs 1 to 8.
   std::function<void(int bitNr, int funct, int t1, int t2)> arm;
-  // Every output off; on a thread of its own after each run.
+  // Every output off; on a thread of its own after each run, or on the
+  // run's worker when no thread can be started.
   std::function<void()> closer;
   // Runs a function on the UI thread soon, without waiting, in the order
   // posted.
   std::function<void(std::function<void()>)> post;
+  // Starts the worker and each closer thread; when it throws, a run does
+  // not start, and a closer runs on the worker instead.
+  platform::ThreadStarter startThread = platform::startThread;
 };
 
 // What the UI side is told; always on the UI thread.
@@ -42,7 +47,7 @@ struct RunObserver {
 };
 
 // How the last run ended; the window does not care, brevant-run's exit
-// code does.
+// code does. A run whose worker could not be started counts as Failed.
 enum class RunEnd { None, ByItself, Stopped, Failed };
 
 class Sequencer {
@@ -70,7 +75,8 @@ class Sequencer {
   // lblSteps shows n (a new file: 0).
   void showSteps(std::int64_t n);
 
-  // Start a run of a copy of table; false (nothing happens) unless Loaded.
+  // Start a run of a copy of table; false (nothing happens) unless Loaded,
+  // or when its worker cannot be started.
   bool bttnRunClock_Click(const StepTable& table);
   bool bttnRunTimer_Click(const StepTable& table);
   // While running: "Stopping..." and the loop is asked to end.
@@ -95,12 +101,14 @@ class Sequencer {
 
   bool startRun(const StepTable& table, bool byClock);
   void thBoss_DoWork(std::shared_ptr<const StepTable> table, bool byClock,
-                     std::shared_future<void> previousCloser);
+                     std::shared_future<void> previousCloser,
+                     std::future<std::function<void()>> afterRun);
   RunEnd BossThread(const StepTable& table, bool byClock);
   void fireStep(const StepTable& table, std::size_t i);
   void thBoss_ProgressChanged(std::int64_t stepsDone, Colour heartbeat);
   void thBoss_RunWorkerCompleted(RunEnd end);
   void startCloser();
+  void releaseWorker(std::function<void()> closer);
   void reapClosers();
   void setState(RunState state);
   void post(std::function<void()> fn);
@@ -115,6 +123,10 @@ class Sequencer {
   std::atomic<std::int64_t> stepsDone_{0};  // _stepsDone; 64 bits so a long run cannot overflow
   platform::StopSignal cancel_;
   std::thread thBoss_;
+  // The worker's last task, given once its completion has run: nothing, or
+  // the closer when no thread could be started for it.
+  std::promise<std::function<void()>> afterRun_;
+  bool workerReleased_ = true;
   std::vector<CloserThread> closers_;
   std::shared_future<void> lastCloser_;
   // Posted work checks it, so nothing runs on a destroyed sequencer.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 #include "outputs_harness.h"
 
@@ -68,3 +71,45 @@ TEST(TestQueue, CodesPostedBeforeDestructionAreCarriedOut) {
   }
   EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x20, 0x00}));
 }
+
+// At the user's thread limit the worker cannot be started: each post tries
+// again, and until one starts the codes are carried out by the poster, in
+// order, so a press is still followed by its release.
+struct NoThreadCase {
+  const char* name;
+  int failingStarts;  // the first this many starts throw
+  int expectedStarts;
+};
+
+void PrintTo(const NoThreadCase& c, std::ostream* os) { *os << c.name; }
+
+class TestQueueWithoutThread : public ::testing::TestWithParam<NoThreadCase> {};
+
+TEST_P(TestQueueWithoutThread, CarriesOutEveryCodeInOrder) {
+  const NoThreadCase& c = GetParam();
+  OutputsHarness h;
+  int starts = 0;
+  {
+    TestQueue q(h.outputs, [&](std::function<void()> fn) {
+      if (++starts <= c.failingStarts)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return std::thread(std::move(fn));
+    });
+    for (int code : {3, -3, 5, 8, -5, -8}) q.post(code);
+    q.waitIdle();
+    EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x04, 0x00, 0x10, 0x90, 0x80, 0x00}));
+    // Whoever carries out the codes: the worker, once there is one.
+    q.post(1);
+    q.post(-1);
+  }
+  EXPECT_EQ(h.boardStates().size(), 8u) << "codes posted before the end were lost";
+  EXPECT_EQ(starts, c.expectedStarts);
+}
+
+const NoThreadCase kNoThreadCases[] = {
+    {"NeverStarts", 1000, 1 + 8},
+    {"StartsAtTheSecondPost", 2, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(TestQueue, TestQueueWithoutThread, ::testing::ValuesIn(kNoThreadCases),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -208,25 +208,82 @@ const FiringCase kFiringCases[] = {
      std::nullopt, {{8, at(0, 10, 0, 3)}}, RunEnd::ByItself, 4},
 };
 
-class FiringTest : public RunLoopTest, public ::testing::WithParamInterface<FiringCase> {
+// Plays one case and compares what fired, when, and how the run ended.
+class FiringFixture : public RunLoopTest {
  protected:
-  FiringTest() : RunLoopTest(GetParam().start) {}
+  explicit FiringFixture(Ticks start) : RunLoopTest(start) {}
+
+  void expectFirings(const FiringCase& c) {
+    // A run that should end by itself still ends, and fails, if it does not.
+    clock.stopAt(c.stopAt ? *c.stopAt : c.start + 3 * brevant::platform::kDay);
+    runToEnd(c.steps, c.byClock);
+    EXPECT_EQ(fired, c.expected) << show(fired);
+    EXPECT_EQ(sequencer->lastRunEnd(), c.end);
+    EXPECT_EQ(sequencer->stepsDone(), c.stepsDone);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), c.stepsDone);
+  }
 };
 
-TEST_P(FiringTest, FiresAtItsSecond) {
-  const FiringCase& c = GetParam();
-  // A run that should end by itself still ends, and fails, if it does not.
-  clock.stopAt(c.stopAt ? *c.stopAt : c.start + 3 * brevant::platform::kDay);
-  runToEnd(c.steps, c.byClock);
-  EXPECT_EQ(fired, c.expected) << show(fired);
-  EXPECT_EQ(sequencer->lastRunEnd(), c.end);
-  EXPECT_EQ(sequencer->stepsDone(), c.stepsDone);
-  ASSERT_FALSE(progress.empty());
-  EXPECT_EQ(progress.back(), c.stepsDone);
-}
+class FiringTest : public FiringFixture, public ::testing::WithParamInterface<FiringCase> {
+ protected:
+  FiringTest() : FiringFixture(GetParam().start) {}
+};
+
+TEST_P(FiringTest, FiresAtItsSecond) { expectFirings(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(RunLoop, FiringTest, ::testing::ValuesIn(kFiringCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Daylight saving: the time of day jumps by an hour while the virtual time
+// (the offset-free count, and the times in `expected`) goes on. By timer
+// nothing moves; by clock the local time decides, as a clock set would.
+struct OffsetChangeCase {
+  FiringCase run;
+  Ticks changeAt;
+  Ticks by;
+};
+
+void PrintTo(const OffsetChangeCase& c, std::ostream* os) { *os << c.run.name; }
+
+constexpr Ticks kHour = std::chrono::hours(1);
+
+const OffsetChangeCase kOffsetChangeCases[] = {
+    {{"ByTimerSpringForward", false, at(0, 1, 59, 57),
+      {{at(0, 0, 0, 0), 1}, {at(0, 0, 0, 4), 2}, {at(0, 0, 0, 5), 3}}, std::nullopt,
+      {{1, at(0, 1, 59, 57)}, {2, at(0, 2, 0, 1)}, {3, at(0, 2, 0, 2)}}, RunEnd::ByItself, 3},
+     at(0, 2, 0, 0), kHour},
+    {{"ByTimerFallBack", false, at(0, 2, 59, 57),
+      {{at(0, 0, 0, 0), 1}, {at(0, 0, 0, 1), 1, brevant::kOff}, {at(0, 0, 0, 4), 2},
+       {at(0, 0, 0, 5), 2, brevant::kOff}},
+      std::nullopt,
+      {{1, at(0, 2, 59, 57)}, {1, at(0, 2, 59, 58)}, {2, at(0, 3, 0, 1)}, {2, at(0, 3, 0, 2)}},
+      RunEnd::ByItself, 4},
+     at(0, 3, 0, 0), -kHour},
+    {{"ByClockSpringSkipsTheMissingHour", true, at(0, 1, 59, 58),
+      {{at(0, 1, 59, 59), 1}, {at(0, 2, 30, 0), 2}, {at(0, 3, 0, 0), 3}, {at(0, 3, 0, 1), 4}},
+      at(0, 2, 0, 3), {{1, at(0, 1, 59, 59)}, {3, at(0, 2, 0, 0)}, {4, at(0, 2, 0, 1)}},
+      RunEnd::Stopped, 3},
+     at(0, 2, 0, 0), kHour},
+    {{"ByClockFallBackRepeatsTheHour", true, at(0, 2, 59, 58),
+      {{at(0, 2, 59, 59), 1}, {at(0, 2, 0, 0), 2}, {at(0, 3, 0, 0), 3}}, at(0, 4, 0, 1),
+      {{1, at(0, 2, 59, 59)}, {2, at(0, 3, 0, 0)}, {1, at(0, 3, 59, 59)}, {3, at(0, 4, 0, 0)}},
+      RunEnd::Stopped, 4},
+     at(0, 3, 0, 0), -kHour},
+};
+
+class OffsetChangeTest : public FiringFixture, public ::testing::WithParamInterface<OffsetChangeCase> {
+ protected:
+  OffsetChangeTest() : FiringFixture(GetParam().run.start) {}
+};
+
+TEST_P(OffsetChangeTest, FiresAtItsSecond) {
+  clock.changeOffsetAt(GetParam().changeAt, GetParam().by);
+  expectFirings(GetParam().run);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunLoop, OffsetChangeTest, ::testing::ValuesIn(kOffsetChangeCases),
+                         [](const auto& info) { return std::string(info.param.run.name); });
 
 TEST_F(RunLoopTest, ArmsWithTheStepsFunctionAndTimes) {
   runToEnd({{at(0, 0, 0, 0), 3, brevant::kBlink, 500, 250}, {at(0, 0, 0, 1), 7, brevant::kPulse, 300, 0}},

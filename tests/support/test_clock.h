@@ -1,7 +1,7 @@
 #pragma once
 // A clock for tests: virtual time that moves only when the test moves it or
 // when the loop sleeps, which jumps to just after the next whole second at
-// once. A whole day of ticks passes in milliseconds; a hook at each sleep
+// once. The virtual time is also the offset-free count of each reading. A whole day of ticks passes in milliseconds; a hook at each sleep
 // can set the clock back or forward, overrun a tick, or stop the run.
 
 #include <atomic>
@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "platform/clock.h"
 
@@ -33,9 +34,10 @@ class TestClock final : public brevant::platform::Clock {
 
   brevant::platform::ClockReading now() override {
     std::lock_guard lock(mutex_);
-    Ticks t = time_ % brevant::platform::kDay;
+    const Ticks local = offsetChange_ && time_ >= offsetChange_->first ? time_ + offsetChange_->second : time_;
+    Ticks t = local % brevant::platform::kDay;
     if (t < Ticks::zero()) t += brevant::platform::kDay;
-    return {t};
+    return {t, time_};
   }
 
   bool sleepUntilNextSecond(brevant::platform::StopSignal& stop) override {
@@ -75,6 +77,13 @@ class TestClock final : public brevant::platform::Clock {
   int sleeps() const {
     std::lock_guard lock(mutex_);
     return sleeps_;
+  }
+  // A change of the UTC offset: from virtual time `when` on, the time of
+  // day reads `by` later (an hour in spring, minus one in autumn), while
+  // the offset-free count and elapsed() go on as before.
+  void changeOffsetAt(Ticks when, Ticks by) {
+    std::lock_guard lock(mutex_);
+    offsetChange_ = std::make_pair(when, by);
   }
   // How far into the next second a sleep wakes.
   void setWakeLag(Ticks lag) {
@@ -127,6 +136,7 @@ class TestClock final : public brevant::platform::Clock {
   int sleeps_ = 0;
   Hook hook_;
   std::optional<Ticks> stopAt_;
+  std::optional<std::pair<Ticks, Ticks>> offsetChange_;
   std::atomic<bool> blocking_{false};
   bool blocked_ = false;
   bool guardExpired_ = false;
