@@ -16,21 +16,15 @@
 #include <optional>
 #include <string>
 
+#include "app/core/program.h"
 #include "app/core/settings.h"
 #include "app/core/startup.h"
 #include "card/card.h"
-#include "inputs/poller.h"
-#include "outputs/outputs.h"
-#include "platform/clock.h"
 #include "platform/crash_guard.h"
 #include "platform/event_queue.h"
 #include "platform/line_writer.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
-#include "platform/timer.h"
-#include "platform/ui_call.h"
-#include "sequence/loader.h"
-#include "sequence/run_loop.h"
 
 namespace {
 
@@ -53,13 +47,17 @@ const char* const kUsage =
 class Printer {
  public:
   explicit Printer(brevant::platform::LineWriter& lines) : lines_(lines) {}
+  // Nothing reaches stdout while quiet (the load: its failure goes to
+  // stderr, its success is told afterwards).
+  bool quiet = false;
+
   void status(const std::string& text) {
-    if (text == lastStatus_) return;
+    if (quiet || text == lastStatus_) return;
     lastStatus_ = text;
     lines_.line(brevant::platform::LineWriter::Out, text);
   }
   void steps(std::int64_t n) {
-    if (n == lastSteps_) return;
+    if (quiet || n == lastSteps_) return;
     lastSteps_ = n;
     lines_.line(brevant::platform::LineWriter::Out, brevant::stepsDoneText(n));
   }
@@ -113,64 +111,50 @@ int main(int argc, char** argv) {
     if (!start.openFailure.empty()) error(start.openFailure);
     return kExitNoCard;
   }
-  brevant::initCard(start.address);
+  brevant::platform::EventQueue events;
+  Printer printer(lines);
+  // The inputs are polled and logged as by the window, with nothing shown;
+  // the settings are only read here, never written.
+  brevant::ProgramSinks sinks;
+  sinks.post = [&events](std::function<void()> fn) { events.post(std::move(fn)); };
+  sinks.run.controlsChanged = [&printer](const brevant::RunControls& c) { printer.status(c.status.text); };
+  sinks.run.progress = [&printer](std::int64_t n) { printer.steps(n); };
+  brevant::Program program(start.address, brevant::iniReader(), std::move(sinks));
   tamsel::armEmergencyOff();
 
-  auto timers = brevant::platform::makeAsioTimerFactory();
-  // Never attached: there are no indicators, so switching never waits for one.
-  brevant::platform::UiCall noIndicators;
-  brevant::Outputs outputs(*timers, noIndicators, [](int) {});
-
-  Printer printer(lines);
   // A pipe is refused: waiting here for its writer, no signal could stop us.
+  printer.quiet = true;
   const brevant::LoadOutcome load =
-      brevant::loadSequenceFile(args->file, brevant::LocaleForms::fromSystem());
+      program.load(args->file, brevant::platform::LocaleForms::fromSystem());
+  printer.quiet = false;
   if (!load.table) {
-    tamsel::closeCard();
+    program.close(false);
     error(load.status.text);
     return kExitLoadFailed;
   }
   printer.steps(0);
   printer.status(load.status.text);
-
-  // The inputs are polled and logged as by the window, with nothing shown;
-  // the settings are only read here, never written.
-  const brevant::Settings settings = brevant::iniReader();
-  brevant::InputPoller poller(*timers, brevant::showNothing(), settings._InputPollTime,
-                              settings._LogfilePath);
-  poller.start();
-
-  brevant::platform::EventQueue events;
-  auto clock = brevant::platform::makeWallClock();
-  brevant::RunBindings bindings;
-  bindings.arm = [&outputs](int bitNr, int funct, int t1, int t2) { outputs.arm(bitNr, funct, t1, t2); };
-  bindings.closer = [&outputs] { outputs.closer(); };
-  bindings.post = [&events](std::function<void()> fn) { events.post(std::move(fn)); };
-  brevant::RunObserver observer;
-  observer.controlsChanged = [&printer](const brevant::RunControls& c) { printer.status(c.status.text); };
-  observer.progress = [&printer](std::int64_t n) { printer.steps(n); };
-  brevant::Sequencer sequencer(*clock, std::move(bindings), std::move(observer));
-  sequencer.setFileLoaded(true);
+  program.startPolling();
 
   int stoppedBy = 0;
   signals.setHandler([&](int signal) {
     events.post([&, signal] {
       if (stoppedBy == 0) stoppedBy = signal;
-      sequencer.bttnStop_Click();
+      program.stop();
     });
   });
 
   if (args->byClock) {
-    sequencer.bttnRunClock_Click(*load.table);
+    program.runByClock();
   } else {
-    sequencer.bttnRunTimer_Click(*load.table);
+    program.runByTimer();
   }
+  const auto& sequencer = program.sequencer();
   events.runUntil([&] { return sequencer.state() == brevant::RunState::Loaded; });
   signals.setHandler(nullptr);  // nothing is left to stop
-  sequencer.waitForClosers();
-  poller.stop();
-  tamsel::closeCard();
-  timers->shutdown();  // no tick or expiry runs past here
+  program.waitForClosers();
+  program.close(false);
+  program.shutDown();  // no tick or expiry runs past here
   signals.shutDownDone();
 
   switch (sequencer.lastRunEnd()) {
