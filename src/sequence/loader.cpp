@@ -28,30 +28,6 @@ LoadOutcome unreadable(const char* text) {
   return outcome;
 }
 
-// Calls onLine(number, line, comma) for every line, empty ones included,
-// with the offset of the line's first comma or npos; CR, LF and CR LF end a
-// line, and the last line needs no end. One pass over the bytes.
-template <typename OnLine>
-void forEachLine(std::string_view text, OnLine onLine) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  int number = 0;
-  while (p != end) {
-    const char* q = p;
-    const char* comma = nullptr;
-    for (; q != end; ++q) {
-      const char c = *q;
-      if (c > ',') continue;  // nearly every byte: digits, letters, ':'
-      if (c == '\n' || c == '\r') break;
-      if (c == ',' && !comma) comma = q;
-    }
-    const std::size_t at = comma ? static_cast<std::size_t>(comma - p) : std::string_view::npos;
-    onLine(++number, std::string_view(p, static_cast<std::size_t>(q - p)), at);
-    if (q != end && *q == '\r' && q + 1 != end && q[1] == '\n') ++q;
-    p = q == end ? end : q + 1;
-  }
-}
-
 // How often c occurs, eight bytes at a time.
 std::size_t countByte(std::string_view text, char c) {
   constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;

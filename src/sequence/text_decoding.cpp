@@ -95,7 +95,8 @@ std::string_view decodeUtf8(std::string_view s, std::string& storage) {
   return storage;
 }
 
-std::string_view decodeUtf16(std::string_view s, bool bigEndian, std::string& storage) {
+std::string_view decodeUtf16(std::string_view s, bool bigEndian, std::string& storage,
+                             bool* replaced = nullptr) {
   const auto unit = [&](std::size_t i) -> char32_t {
     const unsigned a = byteAt(s, i), b = byteAt(s, i + 1);
     return bigEndian ? (a << 8 | b) : (b << 8 | a);
@@ -113,13 +114,19 @@ std::string_view decodeUtf16(std::string_view s, bool bigEndian, std::string& st
         continue;
       }
     }
-    appendUtf8(storage, u >= 0xD800 && u <= 0xDFFF ? kReplacement : u);
+    const bool bad = u >= 0xD800 && u <= 0xDFFF;
+    if (bad && replaced != nullptr) *replaced = true;
+    appendUtf8(storage, bad ? kReplacement : u);
   }
-  if (i < s.size()) appendUtf8(storage, kReplacement);  // an odd last byte
+  if (i < s.size()) {  // an odd last byte
+    if (replaced != nullptr) *replaced = true;
+    appendUtf8(storage, kReplacement);
+  }
   return storage;
 }
 
-std::string_view decodeUtf32(std::string_view s, bool bigEndian, std::string& storage) {
+std::string_view decodeUtf32(std::string_view s, bool bigEndian, std::string& storage,
+                             bool* replaced = nullptr) {
   storage.clear();
   storage.reserve(s.size() / 2);
   std::size_t i = 0;
@@ -130,9 +137,13 @@ std::string_view decodeUtf32(std::string_view s, bool bigEndian, std::string& st
       c = c << 8 | byteAt(s, at);
     }
     const bool valid = c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+    if (!valid && replaced != nullptr) *replaced = true;
     appendUtf8(storage, valid ? c : kReplacement);
   }
-  if (i < s.size()) appendUtf8(storage, kReplacement);
+  if (i < s.size()) {
+    if (replaced != nullptr) *replaced = true;
+    appendUtf8(storage, kReplacement);
+  }
   return storage;
 }
 
@@ -174,6 +185,23 @@ std::string_view decodeSequenceText(std::string_view bytes, std::string& storage
     case TextEncoding::Utf8: break;
   }
   return decodeUtf8(body, storage);
+}
+
+std::optional<std::string> decodeWholeText(std::string_view bytes) {
+  std::size_t mark = 0;
+  const TextEncoding encoding = detectEncoding(bytes, mark);
+  const std::string_view body = bytes.substr(mark);
+  std::string text;
+  bool replaced = false;
+  switch (encoding) {
+    case TextEncoding::Utf16LE: decodeUtf16(body, false, text, &replaced); break;
+    case TextEncoding::Utf16BE: decodeUtf16(body, true, text, &replaced); break;
+    case TextEncoding::Utf32LE: decodeUtf32(body, false, text, &replaced); break;
+    case TextEncoding::Utf32BE: decodeUtf32(body, true, text, &replaced); break;
+    case TextEncoding::Utf8: text = body; break;
+  }
+  if (replaced) return std::nullopt;
+  return text;
 }
 
 }  // namespace brevant
