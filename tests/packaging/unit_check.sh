@@ -44,7 +44,8 @@ fi
 # The options the service cannot do without, and the ones the score does not weigh alone.
 for line in "User=lorimet" "Group=lorimet" "WorkingDirectory=/var/lib/lorimet/%i" \
             "StateDirectory=lorimet/%i" "DeviceAllow=char-hidraw rw" "DevicePolicy=closed" \
-            "Restart=on-failure" "SystemCallErrorNumber=EPERM"; do
+            "Environment=HOME=/var/lib/lorimet/%i" "Restart=on-failure" \
+            "SystemCallErrorNumber=EPERM"; do
   grep -qxF "$line" "$unit" || { echo "FAIL: the unit has no line '$line'" >&2; exit 1; }
 done
 grep -qE '^ExecStart=/usr/bin/brevant-run .*--by-clock sequence\.txt$' "$unit" ||
