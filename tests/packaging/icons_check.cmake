@@ -1,5 +1,5 @@
-# The committed icons are what make-icon.py draws (nobody edited one and forgot the
-# script), and each has the size and colour depth its place asks for.
+# The committed icons are what make-icon.py and make-hicolor.py draw (nobody edited one and
+# forgot the script), and each has the size and colour depth its place asks for.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -29,4 +29,40 @@ endforeach()
 file(READ ${ICONS}/lorimet.ico entry OFFSET 0 LIMIT 9 HEX)
 if(NOT entry STREQUAL "000001000100202010")
   message(SEND_ERROR "lorimet.ico: directory ${entry}, want one 32 x 32 image in 16 colours")
+endif()
+
+# The menu icons: transparent RGBA at each hicolor size, and the SVG they are painted from.
+execute_process(COMMAND ${PYTHON} ${ICONS}/make-hicolor.py ${WORK_DIR} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "make-hicolor.py failed (${rc})")
+endif()
+set(menu_icons lorimet.svg)
+foreach(size 16 24 32 48 64 128 256)
+  set(icon hicolor/${size}x${size}/lorimet.png)
+  list(APPEND menu_icons ${icon})
+  math(EXPR hex "${size}" OUTPUT_FORMAT HEXADECIMAL)
+  string(REGEX REPLACE "^0x" "" digits "${hex}")
+  string(LENGTH "${digits}" length)
+  math(EXPR pad "8 - ${length}")
+  string(REPEAT "0" ${pad} zeros)
+  file(READ ${ICONS}/${icon} header OFFSET 16 LIMIT 10 HEX)
+  if(NOT header STREQUAL "${zeros}${digits}${zeros}${digits}0806")
+    message(SEND_ERROR "${icon}: header ${header}, want ${size} x ${size}, 8-bit RGBA")
+  endif()
+endforeach()
+foreach(icon IN LISTS menu_icons)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${ICONS}/${icon} ${WORK_DIR}/${icon}
+                  RESULT_VARIABLE differs)
+  if(differs)
+    message(SEND_ERROR "${icon} differs from what make-hicolor.py draws: run it and commit the result")
+  endif()
+endforeach()
+file(GLOB pngs ${ICONS}/hicolor/*/lorimet.png)
+execute_process(COMMAND ${PYTHON} ${CHECKER} ${pngs} RESULT_VARIABLE rc OUTPUT_VARIABLE faults)
+if(NOT rc EQUAL 0)
+  message(SEND_ERROR "menu icons not on a transparent ground:\n${faults}")
+endif()
+file(READ ${ICONS}/lorimet.svg svg)
+if(NOT svg MATCHES "^<svg xmlns=\"http://www.w3.org/2000/svg\"[^>]* viewBox=\"0 0 256 256\"")
+  message(SEND_ERROR "lorimet.svg is not a square SVG with a viewBox")
 endif()
