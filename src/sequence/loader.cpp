@@ -5,9 +5,9 @@
 #include <cstring>
 #include <exception>
 
-#include "sequence/run_state.h"
+#include "platform/file_bytes.h"
 #include "sequence/action.h"
-#include "sequence/file_bytes.h"
+#include "sequence/run_state.h"
 #include "sequence/text_decoding.h"
 
 namespace brevant {
@@ -59,32 +59,25 @@ Status workingStatus() { return {"Working...", colours::Yellow, colours::Black};
 
 Status cantOpenStatus() { return error(kCantOpen); }
 
-bool sequenceFileExists(const std::filesystem::path& file) noexcept { return fileExists(file); }
-
-std::filesystem::path pathFromNative(const char* name) noexcept {
-  if (name == nullptr) return {};
-  try {
-    return std::filesystem::path(name);
-  } catch (const std::exception&) {
-    return {};
-  }
+bool sequenceFileExists(const std::filesystem::path& file) noexcept {
+  return platform::fileExists(file);
 }
 
 LoadOutcome loadSequenceFile(const std::filesystem::path& file, const LocaleForms& locale,
                              Pipes pipes) {
   std::string bytes;
-  switch (readWholeFile(file, bytes, kSequenceFileLimit, pipes)) {
-    case FileRead::Ok:
+  switch (platform::readWholeFile(file, bytes, kSequenceFileLimit, pipes)) {
+    case platform::FileRead::Ok:
       return loadSequenceBytes(bytes, locale);
-    case FileRead::Missing: {
+    case platform::FileRead::Missing: {
       LoadOutcome outcome;  // nothing else changes
       outcome.status = cantOpenStatus();
       return outcome;
     }
-    case FileRead::CantOpen:
-    case FileRead::TooLarge:
+    case platform::FileRead::CantOpen:
+    case platform::FileRead::TooLarge:
       return unreadable(kCantOpen);
-    case FileRead::ReadError:
+    case platform::FileRead::ReadError:
       break;
   }
   return unreadable(kUnknownError);

@@ -8,11 +8,17 @@
 #include <vector>
 
 #include "sequence/status.h"
-#include "sequence/file_bytes.h"  // Pipes
+#include "platform/file_bytes.h"  // Pipes
 #include "sequence/step_table.h"
 #include "sequence/time_field.h"  // LocaleForms
 
 namespace brevant {
+
+using platform::Pipes;
+
+// Far above any sequence a person writes; keeps a wrong pick (a disk image)
+// from filling the memory.
+constexpr std::size_t kSequenceFileLimit = std::size_t{256} << 20;
 
 struct LoadOutcome {
   Status status;                    // what the status line shows
@@ -41,10 +47,6 @@ LoadOutcome loadSequenceFile(const std::filesystem::path& file, const LocaleForm
 // and it is not a folder. Otherwise it shows cantOpenStatus() and stops.
 bool sequenceFileExists(const std::filesystem::path& file) noexcept;
 Status cantOpenStatus();
-
-// A file name in the system's narrow encoding, as a command line gives it;
-// an empty path, which names no file, when the system cannot convert it.
-std::filesystem::path pathFromNative(const char* name) noexcept;
 
 // The same for a file's bytes already in memory.
 LoadOutcome loadSequenceBytes(std::string_view bytes, const LocaleForms& locale);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/paths.h"
 #include "platform/standard_streams.h"
 #include "sequence/loader.h"
 
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
 
   // A pipe named here is read to its end (brevant-check /dev/stdin).
   const brevant::LoadOutcome outcome = brevant::loadSequenceFile(
-      brevant::pathFromNative(argv[1]), brevant::LocaleForms::fromSystem(), brevant::Pipes::ReadToEnd);
+      brevant::platform::pathFromNative(argv[1]), brevant::LocaleForms::fromSystem(), brevant::Pipes::ReadToEnd);
   printLine(outcome.status.text);
   if (outcome.table) {
     const brevant::StepTable& t = *outcome.table;

@@ -23,6 +23,7 @@
 #include "platform/crash_guard.h"
 #include "platform/event_queue.h"
 #include "platform/line_writer.h"
+#include "platform/paths.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
 
@@ -77,7 +78,7 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
   if (argc != 3) return std::nullopt;
   const std::string mode = argv[1];
   if (mode != "--by-clock" && mode != "--by-timer") return std::nullopt;
-  return Arguments{mode == "--by-clock", brevant::pathFromNative(argv[2])};
+  return Arguments{mode == "--by-clock", brevant::platform::pathFromNative(argv[2])};
 }
 
 }  // namespace

@@ -16,13 +16,14 @@
 #include <string>
 #include <thread>
 
-#include "sequence/file_bytes.h"
+#include "platform/file_bytes.h"
+#include "platform/paths.h"
 #include "sequence/loader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using brevant::FileRead;
+using brevant::platform::FileRead;
 using brevant::LoadOutcome;
 using brevant::LocaleForms;
 namespace colours = brevant::colours;
@@ -211,11 +212,12 @@ TEST_F(LoaderFile, ReadsWholeFilesUpToTheLimit) {
   const std::string big(300000, 'x');  // more than one read
   const std::string path = write("big.txt", big);
   std::string bytes;
-  EXPECT_EQ(brevant::readWholeFile(path, bytes), FileRead::Ok);
+  EXPECT_EQ(brevant::platform::readWholeFile(path, bytes, brevant::kSequenceFileLimit), FileRead::Ok);
   EXPECT_EQ(bytes, big);
-  EXPECT_EQ(brevant::readWholeFile(path, bytes, big.size()), FileRead::Ok);
-  EXPECT_EQ(brevant::readWholeFile(path, bytes, big.size() - 1), FileRead::TooLarge);
-  EXPECT_EQ(brevant::readWholeFile(write("empty.txt", ""), bytes), FileRead::Ok);
+  EXPECT_EQ(brevant::platform::readWholeFile(path, bytes, big.size()), FileRead::Ok);
+  EXPECT_EQ(brevant::platform::readWholeFile(path, bytes, big.size() - 1), FileRead::TooLarge);
+  EXPECT_EQ(brevant::platform::readWholeFile(write("empty.txt", ""), bytes, brevant::kSequenceFileLimit),
+            FileRead::Ok);
   EXPECT_TRUE(bytes.empty());
 }
 
@@ -241,7 +243,7 @@ TEST_F(LoaderFile, OnlyAFolderOrNothingDoesNotExist) {
   EXPECT_FALSE(brevant::sequenceFileExists(dir_ / "missing.txt"));
   EXPECT_FALSE(brevant::sequenceFileExists(dir_));
   EXPECT_FALSE(brevant::sequenceFileExists(fs::path()));
-  EXPECT_FALSE(brevant::sequenceFileExists(brevant::pathFromNative(nullptr)));
+  EXPECT_FALSE(brevant::sequenceFileExists(brevant::platform::pathFromNative(nullptr)));
 }
 
 }  // namespace

@@ -8,13 +8,10 @@
 
 #include "inputs/poller.h"  // the poll limits
 #include "platform/atomic_file.h"
-#include "sequence/file_bytes.h"
+#include "platform/file_bytes.h"
+#include "platform/paths.h"
 #include "sequence/text_decoding.h"
 
-#ifndef _WIN32
-#include <pwd.h>
-#include <unistd.h>
-#endif
 
 namespace brevant {
 
@@ -79,10 +76,7 @@ std::string defaultLogfilePath() {
 #ifdef _WIN32
   return "C:\\";
 #else
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
-    return pw->pw_dir;
-  return "/";
+  return platform::homeFolder();
 #endif
 }
 
@@ -91,7 +85,8 @@ Settings defaultSettings() { return {kDefaultInputPollTime, defaultLogfilePath()
 Settings iniReader(const std::filesystem::path& dir) {
   try {
     std::string bytes;
-    if (readWholeFile(settingsPath(dir), bytes, kSettingsFileLimit) != FileRead::Ok)
+    if (platform::readWholeFile(settingsPath(dir), bytes, kSettingsFileLimit) !=
+        platform::FileRead::Ok)
       return defaultSettings();
     const auto text = decodeWholeText(bytes);
     if (!text || text->empty()) return defaultSettings();

@@ -1,4 +1,4 @@
-#include "sequence/file_bytes.h"
+#include "platform/file_bytes.h"
 
 #include <sys/stat.h>
 
@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-namespace brevant {
+namespace brevant::platform {
 
 namespace fs = std::filesystem;
 
@@ -151,4 +151,4 @@ FileRead readWholeFile(const fs::path& file, std::string& bytes, std::size_t lim
   }
 }
 
-}  // namespace brevant
+}  // namespace brevant::platform

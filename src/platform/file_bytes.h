@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace brevant {
+namespace brevant::platform {
 
 enum class FileRead {
   Ok,
@@ -15,10 +15,6 @@ enum class FileRead {
   ReadError,  // opened, but reading failed part way
   TooLarge,   // more than the limit
 };
-
-// Far above any sequence a person writes; keeps a wrong pick (a disk image)
-// from filling the memory.
-constexpr std::size_t kSequenceFileLimit = std::size_t{256} << 20;
 
 // A pipe (FIFO) waits for its writer. Reading it is right only where that
 // wait is what the user asked for: a pipe named on a command line.
@@ -31,8 +27,8 @@ bool fileExists(const std::filesystem::path& file) noexcept;
 // socket, a pipe unless allowed) is CantOpen and is never waited on; so is
 // a regular file whose read would wait. An allowed pipe is waited on until
 // its writer closes it; a signal that is handled ends that wait as
-// CantOpen. Throws nothing.
-FileRead readWholeFile(const std::filesystem::path& file, std::string& bytes,
-                       std::size_t limit = kSequenceFileLimit, Pipes pipes = Pipes::Refuse) noexcept;
+// CantOpen. More than `limit` bytes is TooLarge. Throws nothing.
+FileRead readWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t limit,
+                       Pipes pipes = Pipes::Refuse) noexcept;
 
-}  // namespace brevant
+}  // namespace brevant::platform
