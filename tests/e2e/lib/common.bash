@@ -42,56 +42,23 @@ trap _cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIP: $*"; exit 77; }
 
-# Starts Xvfb and the helpers asked for; returns 1 when any of them does not
-# come up, leaving the reasons on stderr.
-_start_x() {
-  local xvfb want
-  : >"$WORK/display"
-  exec 4>"$WORK/display"
-  Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-  xvfb=$!
-  _bg_pids+=($xvfb)
-  exec 4>&-
-  for _ in $(seq 400); do
-    [ -s "$WORK/display" ] || ! kill -0 $xvfb 2>/dev/null && break
-    sleep 0.05
-  done
-  [ -s "$WORK/display" ] || { echo "Xvfb did not start: $(cat "$WORK/xvfb.log")" >&2; return 1; }
-  export DISPLAY=":$(head -n1 "$WORK/display")"
-  # The server must answer on its display, not merely have named it.
-  xdotool getdisplaygeometry >/dev/null 2>&1 ||
-    { echo "Xvfb does not answer on $DISPLAY: $(cat "$WORK/xvfb.log")" >&2; return 1; }
-  for want in "$@"; do
-    case $want in
-      wm)
-        openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-        _bg_pids+=($!)
-        for _ in $(seq 200); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
-        wmctrl -m >/dev/null 2>&1 ||
-          { echo "openbox did not start on $DISPLAY: $(cat "$WORK/openbox.log")" >&2; return 1; }
-        ;;
-      tray)
-        trayer --expand false --widthtype request >"$WORK/trayer.log" 2>&1 &
-        _bg_pids+=($!)
-        sleep 0.5
-        ;;
-    esac
-  done
-}
-
 # Gives this test an X server of its own (and a window manager with "wm",
 # a tray host with "tray"), so tests on one machine never share focus,
-# keyboard state or a tray. A busy machine can fail a start; it is retried
-# on a fresh server.
+# keyboard state or a tray: scripts/x-server, which retries a failed start.
+# Its pid is the first of _bg_pids; ending it ends the server.
 own_display() {
   command -v Xvfb >/dev/null || skip "no Xvfb"
-  local try
-  for try in 1 2 3; do
-    _start_x "$@" && return 0
-    _cleanup_helpers
-    unset DISPLAY
+  : >"$WORK/display"
+  "$SRC/scripts/x-server" "$@" >"$WORK/display" 2>"$WORK/x-server.log" &
+  local server=$!
+  _bg_pids+=($server)
+  for _ in $(seq 1200); do
+    [ -s "$WORK/display" ] || ! kill -0 $server 2>/dev/null && break
+    sleep 0.05
   done
-  fail "no X server after $try attempts"
+  [ -s "$WORK/display" ] || fail "no X server: $(cat "$WORK/x-server.log")"
+  DISPLAY=$(head -n1 "$WORK/display")
+  export DISPLAY
 }
 need_display() { own_display; }
 need_wm() { own_display wm; }
