@@ -114,7 +114,7 @@ std::string TimelinePicture::svg(const std::string& title, Ticks start) const {
 
   // Legend, right-aligned on the second line.
   {
-    double x = kWidth - 380;
+    double x = kWidth - kRight - 420;
     const double y = 34;
     w.leaf("rect", {{"x", svgNumber(x)}, {"y", svgNumber(y)}, {"width", "18"}, {"height", "12"},
                     {"fill", kOnColour}});
