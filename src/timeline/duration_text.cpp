@@ -1,6 +1,8 @@
 #include "timeline/duration_text.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace brevant::timeline {
@@ -42,9 +44,22 @@ std::optional<Ticks> clockForm(std::string_view text) {
 }  // namespace
 
 std::optional<Ticks> parseTimeOfDayArg(std::string_view text) {
+  // A fraction of a second starts the run part-way into its first second,
+  // as a run started by hand does.
+  Ticks fraction{0};
+  if (const auto dot = text.find('.'); dot != std::string_view::npos) {
+    const std::string_view digits = text.substr(dot + 1);
+    const auto f = digits.size() <= 7 ? number(digits) : std::nullopt;
+    if (!f || std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(dot), ':') != 2)
+      return std::nullopt;
+    std::int64_t units = *f;
+    for (std::size_t i = digits.size(); i < 7; ++i) units *= 10;
+    fraction = Ticks(units);
+    text = text.substr(0, dot);
+  }
   const auto t = clockForm(text);
   if (!t || *t >= platform::kDay) return std::nullopt;
-  return t;
+  return *t + fraction;
 }
 
 std::optional<Ticks> parseDurationArg(std::string_view text) {

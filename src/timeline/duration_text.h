@@ -8,7 +8,7 @@
 
 namespace brevant::timeline {
 
-// A time of day, H:MM, HH:MM or HH:MM:SS, below 24 h.
+// A time of day, H:MM, HH:MM or HH:MM:SS[.fffffff], below 24 h.
 std::optional<platform::Ticks> parseTimeOfDayArg(std::string_view text);
 
 // A length above zero: 90s, 10m, 2h, 1d (a bare number is seconds), or

@@ -22,7 +22,7 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 constexpr const char* kUsageText =
-    "usage: brevant-check --timeline [--by-clock | --by-timer] [--from HH:MM:SS]\n"
+    "usage: brevant-check --timeline [--by-clock | --by-timer] [--from HH:MM:SS[.f]]\n"
     "                     [--for LENGTH] [--svg PICTURE] FILE\n"
     "Plays the sequence file in simulated time through the program's own run loop\n"
     "and output actions, with no board and no waiting, and prints one line per\n"
@@ -32,7 +32,8 @@ constexpr const char* kUsageText =
     "                                    from 1, ACTION ON n, OFF n, BL n T1 T2, PU n T1\n"
     "  MICROS 0 END ENDED|STOPPED        the run is over, after the closer's reports\n"
     "MICROS counts microseconds from the Unix epoch on a virtual date: today's\n"
-    "local date, the run starting at --from (default 00:00:00).\n"
+    "local date, the run starting at --from (default 00:00:00; a fraction of a\n"
+    "second starts it part-way into its first second, as a run started by hand).\n"
     "  --by-timer   (the default) from the start until the run ends by itself and\n"
     "               every output is off; at most 48 hours, or --for\n"
     "  --by-clock   the time of day from --from for --for (default a day), then\n"

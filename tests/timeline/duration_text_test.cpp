@@ -39,6 +39,9 @@ TEST_P(TimeOfDay, Parses) { EXPECT_EQ(brevant::timeline::parseTimeOfDayArg(GetPa
 INSTANTIATE_TEST_SUITE_P(Forms, TimeOfDay,
                          ::testing::Values(Case{"18:30:00", 18h + 30min}, Case{"6:05", 6h + 5min},
                                            Case{"00:00:00", 0s}, Case{"23:59:59", 24h - 1s},
+                                           Case{"0:00:01.25", 1250ms}, Case{"0:00:00.0000001", Ticks(1)},
+                                           Case{"0:00.5", std::nullopt}, Case{"0:00:00.", std::nullopt},
+                                           Case{"0:00:00.12345678", std::nullopt},
                                            Case{"24:00:00", std::nullopt}, Case{"18", std::nullopt},
                                            Case{"18:30:", std::nullopt}, Case{"1d", std::nullopt}));
 
