@@ -60,6 +60,18 @@ echo "by timer: $(wc -l <sim.txt) reports; $result"
 grep -q ' STEP 4 6 OFF 2$' sim.trace || fail "by timer: no step line for file line 6"
 [ "$(tail -n1 sim.trace | cut -d' ' -f3-)" = "END ENDED" ] || fail "by timer: does not end by itself"
 
+# The picture of the same run, and the usage errors.
+"$CHECK" --timeline --svg run.svg timer.txt >/dev/null || fail "--svg: $(cat sim.err)"
+grep -q '<title>line 6 at 00:00:04: OFF 2</title>' run.svg || fail "--svg: no step with its line"
+if command -v rsvg-convert >/dev/null; then
+  rsvg-convert -o run.png run.svg || fail "--svg: the picture does not render"
+fi
+for bad in "--timeline" "--timeline --for 0s timer.txt" "--timeline --from 25:00 timer.txt" \
+  "--timeline --by-clock --by-timer timer.txt" "--timeline --svg"; do
+  c=0; "$CHECK" $bad >/dev/null 2>err.txt || c=$?
+  [ "$c" = 2 ] && grep -q usage err.txt || fail "brevant-check $bad: exit code $c, not 2 with the usage"
+done
+
 # --- By clock, under a faked wall clock ------------------------------------------
 FAKE=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 [ -f "$FAKE" ] || skip "by timer passed; no libfaketime for the run by clock"
