@@ -148,8 +148,10 @@ std::string TimelinePicture::svg(const std::string& title, Ticks start) const {
     const double x = scale.x(seconds(s));
     w.leaf("line", {{"x1", svgNumber(x)}, {"y1", svgNumber(kTop)}, {"x2", svgNumber(x)}, {"y2", svgNumber(axisY + 5)},
                     {"stroke", "#d0d4d8"}, {"stroke-width", "1"}});
+    // A label at either edge stays inside the picture.
+    const char* anchor = x > kWidth - kRight - 30 ? "end" : x < kLeft + 30 ? "start" : "middle";
     w.textElement("text", clockText(seconds(s), step < 60),
-                  {{"x", svgNumber(x)}, {"y", svgNumber(axisY + 20)}, {"text-anchor", "middle"}});
+                  {{"x", svgNumber(x)}, {"y", svgNumber(axisY + 20)}, {"text-anchor", anchor}});
   }
   w.leaf("line", {{"x1", svgNumber(kLeft)}, {"y1", svgNumber(axisY)}, {"x2", svgNumber(kWidth - kRight)},
                   {"y2", svgNumber(axisY)}, {"stroke", "#444444"}, {"stroke-width", "1"}});
