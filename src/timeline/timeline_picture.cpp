@@ -184,7 +184,9 @@ std::string TimelinePicture::svg(const std::string& title, Ticks start) const {
       w.leaf("rect", {{"x", svgNumber(x)}, {"y", svgNumber(barY)}, {"width", svgNumber(width)},
                       {"height", svgNumber(kBarHeight)}, {"fill", kBandColour}, {"stroke", kOnColour},
                       {"stroke-width", "0.5"}});
-      const std::string label = "period " + period;
+      // The longer label where it fits, else the period alone.
+      std::string label = "period " + period;
+      if (width < 7.0 * static_cast<double>(label.size()) + 8) label = period;
       if (width >= 7.0 * static_cast<double>(label.size()) + 8)
         w.textElement("text", label, {{"x", svgNumber(x + width / 2)}, {"y", svgNumber(barY + 13)},
                                       {"text-anchor", "middle"}, {"font-size", "11"}, {"fill", "#1b3d1f"}});
