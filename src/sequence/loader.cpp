@@ -91,6 +91,7 @@ LoadOutcome loadSequenceBytes(std::string_view bytes, const LocaleForms& locale)
   outcome.resetStepsDone = true;
   StepTable table;
   table.reserve(expectedSteps(text));
+  outcome.stepLines.reserve(expectedSteps(text));
   bool failed = false;
   // Every time field is checked before any action, so a time error
   // anywhere outranks a parameter error on an earlier line.
@@ -99,7 +100,10 @@ LoadOutcome loadSequenceBytes(std::string_view bytes, const LocaleForms& locale)
 
   const auto badLine = [&](int number, LoadOutcome::BadLine::Kind kind) {
     outcome.badLines.push_back({number, kind});
-    if (!failed) table = StepTable{};  // no longer needed
+    if (!failed) {
+      table = StepTable{};  // no longer needed
+      outcome.stepLines.clear();
+    }
     failed = true;
   };
 
@@ -118,8 +122,10 @@ LoadOutcome loadSequenceBytes(std::string_view bytes, const LocaleForms& locale)
       badLine(number, LoadOutcome::BadLine::Parameter);
       return;
     }
-    if (!failed)
+    if (!failed) {
       table.append(time.timeOfDay, action->bitNr, action->funct, action->timer1, action->timer2);
+      outcome.stepLines.push_back(number);
+    }
   });
 
   if (firstTimeError) {

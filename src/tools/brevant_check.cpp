@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/standard_streams.h"
 #include "sequence/loader.h"
+#include "timeline/timeline_command.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ void printUsage(std::FILE* to) {
              "Checks a sequence file. Prints the status line's text; then on \"Ready\" one\n"
              "line per step, INDEX HH:MM:SS[.fffffff] OUTPUT CODE T1 T2 (INDEX from 0;\n"
              "CODE 1 ON, 2 OFF, 3 BL, 4 PU), otherwise one line per bad line of the file.\n"
-             "Exit code 0 when the file loads, 1 when it does not, 2 for a usage error.\n",
+             "Exit code 0 when the file loads, 1 when it does not, 2 for a usage error.\n"
+             "brevant-check --timeline --help: what a run of the file will do, and when.\n",
              to);
 }
 
@@ -34,6 +36,7 @@ void printLine(const std::string& text) {
 
 int main(int argc, char** argv) {
   brevant::platform::reopenClosedStandardStreams();
+  if (brevant::timeline::isTimelineCommand(argc, argv)) return brevant::timeline::timelineCommand(argc, argv);
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     printUsage(stdout);
     return kReady;

@@ -19,7 +19,9 @@ Program::Program(int cardAddress, const Settings& settings, ProgramSinks sinks,
       settings._InputPollTime, settings._LogfilePath);
 
   RunBindings bindings;
-  bindings.arm = [outputs = outputs_.get()](int bitNr, int funct, int t1, int t2) {
+  bindings.arm = [outputs = outputs_.get(), fired = std::move(sinks.stepFired)](
+                     int bitNr, int funct, int t1, int t2) {
+    if (fired) fired(bitNr, funct, t1, t2);
     outputs->arm(bitNr, funct, t1, t2);
   };
   bindings.closer = [outputs = outputs_.get()] { outputs->closer(); };

@@ -32,6 +32,9 @@ struct ProgramSinks {
   delFunct5 inputLights;
   // Run state (buttons and status line), progress and heartbeat.
   RunObserver run;
+  // A step fires, on the run's worker, just before its output is armed
+  // (a simulated run records it); empty: nothing.
+  std::function<void(int bitNr, int funct, int t1, int t2)> stepFired;
 };
 
 class Program {

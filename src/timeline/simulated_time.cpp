@@ -1,0 +1,208 @@
+#include "timeline/simulated_time.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace brevant::timeline {
+
+struct SimulatedTime::TimerState {
+  platform::TimerHandler handler;
+  bool repeating = false;
+  bool alive = true;
+  bool running = false;
+  int interval = 0;
+  std::uint64_t generation = 0;  // what the handler is told, as the contract has it
+  std::uint64_t arming = 0;      // which queue entry still counts; also moved by a restart
+};
+
+namespace {
+
+Ticks millis(int ms) { return std::chrono::milliseconds(std::max(ms, 0)); }
+
+}  // namespace
+
+class SimulatedTimer final : public platform::Timer {
+ public:
+  SimulatedTimer(SimulatedTime& time, std::shared_ptr<SimulatedTime::TimerState> s)
+      : time_(time), s_(std::move(s)) {}
+  ~SimulatedTimer() override {
+    std::lock_guard lock(time_.mutex_);
+    s_->alive = false;
+    s_->running = false;
+  }
+
+  void setInterval(int ms) override {
+    std::lock_guard lock(time_.mutex_);
+    s_->interval = ms;
+    if (s_->running && s_->repeating) time_.schedule(s_, time_.now_ + period());
+  }
+  int interval() const override {
+    std::lock_guard lock(time_.mutex_);
+    return s_->interval;
+  }
+  void start() override {
+    std::lock_guard lock(time_.mutex_);
+    ++s_->generation;
+    if (time_.shutDown_) {
+      s_->running = false;
+      ++s_->arming;
+      return;
+    }
+    s_->running = true;
+    time_.schedule(s_, time_.now_ + period());
+  }
+  void stop() override {
+    std::lock_guard lock(time_.mutex_);
+    ++s_->generation;
+    ++s_->arming;
+    s_->running = false;
+  }
+  bool running() const override {
+    std::lock_guard lock(time_.mutex_);
+    return s_->running;
+  }
+  std::uint64_t generation() const override {
+    std::lock_guard lock(time_.mutex_);
+    return s_->generation;
+  }
+
+ private:
+  // A repeating timer never expires twice at one instant.
+  Ticks period() const {
+    return s_->repeating ? std::max(millis(s_->interval), Ticks(std::chrono::milliseconds(1)))
+                         : millis(s_->interval);
+  }
+
+  SimulatedTime& time_;
+  std::shared_ptr<SimulatedTime::TimerState> s_;
+};
+
+class SimulatedTimerFactory final : public platform::TimerFactory {
+ public:
+  explicit SimulatedTimerFactory(SimulatedTime& time) : time_(time) {}
+
+  std::unique_ptr<platform::Timer> makeOneShot(platform::TimerHandler h) override {
+    return make(std::move(h), false);
+  }
+  std::unique_ptr<platform::Timer> makeRepeating(platform::TimerHandler h) override {
+    return make(std::move(h), true);
+  }
+  void shutdown() override {
+    std::lock_guard lock(time_.mutex_);
+    time_.shutDown_ = true;
+    for (const auto& w : time_.timers_) {
+      if (const auto s = w.lock()) {
+        if (s->running) ++s->generation;
+        ++s->arming;
+        s->running = false;
+      }
+    }
+  }
+
+ private:
+  std::unique_ptr<platform::Timer> make(platform::TimerHandler h, bool repeating) {
+    auto s = std::make_shared<SimulatedTime::TimerState>();
+    s->handler = std::move(h);
+    s->repeating = repeating;
+    {
+      std::lock_guard lock(time_.mutex_);
+      time_.timers_.push_back(s);
+    }
+    return std::make_unique<SimulatedTimer>(time_, std::move(s));
+  }
+
+  SimulatedTime& time_;
+};
+
+class SimulatedClock final : public platform::Clock {
+ public:
+  explicit SimulatedClock(SimulatedTime& time) : time_(time) {}
+  platform::ClockReading now() override {
+    Ticks t = time_.now() % platform::kDay;
+    if (t < Ticks::zero()) t += platform::kDay;
+    return {t};
+  }
+  bool sleepUntilNextSecond(platform::StopSignal& stop) override {
+    return time_.sleepUntilNextSecond(stop);
+  }
+
+ private:
+  SimulatedTime& time_;
+};
+
+Ticks SimulatedTime::now() const {
+  std::lock_guard lock(mutex_);
+  return now_;
+}
+
+void SimulatedTime::endAt(Ticks end) {
+  std::lock_guard lock(mutex_);
+  end_ = end;
+}
+
+bool SimulatedTime::ended() const {
+  std::lock_guard lock(mutex_);
+  return ended_;
+}
+
+std::unique_ptr<platform::Clock> SimulatedTime::makeClock() {
+  return std::make_unique<SimulatedClock>(*this);
+}
+
+std::unique_ptr<platform::TimerFactory> SimulatedTime::makeTimers() {
+  return std::make_unique<SimulatedTimerFactory>(*this);
+}
+
+void SimulatedTime::schedule(const std::shared_ptr<TimerState>& timer, Ticks due) {
+  ++timer->arming;
+  queue_.push({due, order_++, timer, timer->arming});
+}
+
+void SimulatedTime::runUntil(Ticks until) {
+  std::unique_lock lock(mutex_);
+  while (!queue_.empty() && queue_.top().due < until) {
+    const Expiry e = queue_.top();
+    queue_.pop();
+    TimerState& s = *e.timer;
+    // Stopped, restarted or gone since it was armed: that countdown is over.
+    if (!s.alive || !s.running || s.arming != e.arming || shutDown_) continue;
+    now_ = std::max(now_, e.due);
+    if (s.repeating) {
+      schedule(e.timer, e.due + std::max(millis(s.interval), Ticks(std::chrono::milliseconds(1))));
+    } else {
+      s.running = false;
+    }
+    const std::uint64_t generation = s.generation;
+    lock.unlock();
+    // The handler may start and stop timers, this one included.
+    s.handler(generation);
+    lock.lock();
+  }
+  now_ = std::max(now_, until);
+}
+
+bool SimulatedTime::sleepUntilNextSecond(platform::StopSignal& stop) {
+  if (stop.requested()) return true;
+  Ticks next;
+  bool last = false;
+  {
+    std::lock_guard lock(mutex_);
+    next = std::chrono::floor<std::chrono::seconds>(now_) + std::chrono::seconds(1);
+    if (end_ && next >= *end_) {
+      next = *end_;
+      last = true;
+    }
+  }
+  runUntil(next);
+  if (last) {
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    stop.request();
+  }
+  return stop.requested();
+}
+
+}  // namespace brevant::timeline

@@ -1,0 +1,79 @@
+#pragma once
+// One virtual timeline for a clock and timers that the program cannot tell
+// from the real ones. Nothing fires by itself: the clock's sleep runs every
+// expiry due before the next second, in time order, on the sleeping thread,
+// and then moves the time on. So a day plays in no time and the order of
+// every tick and expiry is the same on every run.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <queue>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/timer.h"
+
+namespace brevant::timeline {
+
+using platform::Ticks;
+
+class SimulatedTime {
+ public:
+  // `start`: virtual time since midnight of the first day.
+  explicit SimulatedTime(Ticks start) : now_(start) {}
+  SimulatedTime(const SimulatedTime&) = delete;
+  SimulatedTime& operator=(const SimulatedTime&) = delete;
+
+  Ticks now() const;
+  // The first sleep that would reach `end` runs the expiries before it,
+  // stops there and requests the stop: the simulation's last moment.
+  void endAt(Ticks end);
+  bool ended() const;
+
+  // The clock reads this time of day; the timers count on this timeline.
+  // Both must go before this object.
+  std::unique_ptr<platform::Clock> makeClock();
+  std::unique_ptr<platform::TimerFactory> makeTimers();
+
+  // Every expiry due before `until` (ties in the order they were armed),
+  // each handler run at its own time on the calling thread; then the time
+  // is `until`.
+  void runUntil(Ticks until);
+
+  // Why a sleep ends: the end of the simulation requests the stop.
+  bool sleepUntilNextSecond(platform::StopSignal& stop);
+
+  struct TimerState;  // one timer's countdown, shared with its queue entries
+
+ private:
+  friend class SimulatedTimer;
+  friend class SimulatedTimerFactory;
+
+  struct Expiry {
+    Ticks due;
+    std::uint64_t order;  // arming order: ties go first come, first served
+    std::shared_ptr<TimerState> timer;
+    std::uint64_t arming;
+  };
+  struct Later {
+    bool operator()(const Expiry& a, const Expiry& b) const {
+      return a.due != b.due ? a.due > b.due : a.order > b.order;
+    }
+  };
+
+  // Under mutex_.
+  void schedule(const std::shared_ptr<TimerState>& timer, Ticks due);
+
+  mutable std::mutex mutex_;
+  Ticks now_;
+  std::optional<Ticks> end_;
+  bool ended_ = false;
+  bool shutDown_ = false;
+  std::uint64_t order_ = 0;
+  std::priority_queue<Expiry, std::vector<Expiry>, Later> queue_;
+  std::vector<std::weak_ptr<TimerState>> timers_;
+};
+
+}  // namespace brevant::timeline

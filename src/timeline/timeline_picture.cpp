@@ -1,0 +1,262 @@
+#include "timeline/timeline_picture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+#include "outputs/codes.h"
+#include "timeline/svg_writer.h"
+#include "timeline/trace_lines.h"
+
+namespace brevant::timeline {
+
+namespace {
+
+constexpr int kOutputs = 8;
+constexpr double kWidth = 1200, kLeft = 72, kRight = 28, kTop = 64, kRowHeight = 40;
+constexpr double kBarHeight = 18, kAxisHeight = 46;
+// Below this many pixels a blink's phases merge into a smear: draw a band.
+constexpr double kFinestPhase = 2.0;
+// Labels on the time axis at least this far apart.
+constexpr double kLabelSpacing = 90.0;
+
+constexpr const char* kOnColour = "#2e7d32";
+constexpr const char* kBandColour = "#a5d6a7";
+constexpr const char* kPulseColour = "#e65100";
+constexpr const char* kStepColour = "#1565c0";
+
+Ticks seconds(std::int64_t s) { return std::chrono::seconds(s); }
+
+std::string clockText(Ticks t, bool withSeconds) {
+  const std::int64_t s = std::chrono::floor<std::chrono::seconds>(t).count();
+  const std::int64_t day = s / 86400, inDay = s % 86400;
+  char text[40];
+  if (withSeconds) {
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(inDay / 3600),
+                  static_cast<long long>(inDay / 60 % 60), static_cast<long long>(inDay % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(inDay / 3600),
+                  static_cast<long long>(inDay / 60 % 60));
+  }
+  std::string out = text;
+  if (day > 0) out += " +" + std::to_string(day) + "d";
+  return out;
+}
+
+// The exact time of an edge, to the millisecond.
+std::string edgeText(Ticks t) {
+  const auto ms = std::chrono::floor<std::chrono::milliseconds>(t).count() % 1000;
+  char frac[8];
+  std::snprintf(frac, sizeof frac, ".%03lld", static_cast<long long>(ms));
+  return clockText(t, true) + frac;
+}
+
+struct Scale {
+  Ticks t0;
+  double perTick;
+  double x(Ticks t) const { return kLeft + static_cast<double>((t - t0).count()) * perTick; }
+  double width(Ticks d) const { return static_cast<double>(d.count()) * perTick; }
+};
+
+// The smallest readable step of the axis: seconds for a short run, hours
+// for a day.
+std::int64_t axisStep(const Scale& scale) {
+  static constexpr std::int64_t kSteps[] = {1,    2,    5,    10,   15,    30,    60,    120,  300,
+                                            600,  900,  1800, 3600, 7200,  10800, 21600, 43200, 86400};
+  for (const std::int64_t s : kSteps)
+    if (scale.width(seconds(s)) >= kLabelSpacing) return s;
+  return 86400 * 7;
+}
+
+}  // namespace
+
+void TimelinePicture::add(const TimelineEvent& e) {
+  switch (e.kind) {
+    case TimelineEvent::Report: {
+      const std::uint8_t now = e.report[2];
+      for (int c = 0; c < kOutputs; ++c) {
+        const bool was = outputs_ & (1u << c), is = now & (1u << c);
+        if (!was && is) onSince_[c] = e.at;
+        if (was && !is) on_[c].push_back({onSince_[c], e.at});
+      }
+      outputs_ = now;
+      break;
+    }
+    case TimelineEvent::Step:
+      steps_.push_back({e.at, e.index, e.line, e.bitNr, e.funct, e.t1, e.t2});
+      break;
+    case TimelineEvent::End:
+      for (int c = 0; c < kOutputs; ++c)
+        if (outputs_ & (1u << c)) on_[c].push_back({onSince_[c], e.at});
+      outputs_ = 0;
+      end_ = e.at;
+      ended_ = true;
+      how_ = e.end;
+      break;
+  }
+}
+
+std::string TimelinePicture::svg(const std::string& title, Ticks start) const {
+  const Ticks end = std::max(ended_ ? end_ : start, start + seconds(1));
+  const Scale scale{start, (kWidth - kLeft - kRight) / static_cast<double>((end - start).count())};
+  const double height = kTop + kOutputs * kRowHeight + kAxisHeight;
+  const double axisY = kTop + kOutputs * kRowHeight + 4;
+  SvgWriter w(kWidth, height);
+  w.open("g", {{"font-family", "Liberation Sans, Arial, Helvetica, sans-serif"}, {"font-size", "12"}});
+  w.leaf("rect", {{"x", "0"}, {"y", "0"}, {"width", svgNumber(kWidth)}, {"height", svgNumber(height)},
+                  {"fill", "#ffffff"}});
+  w.textElement("text", title, {{"x", "16"}, {"y", "24"}, {"font-size", "16"}, {"font-weight", "bold"}});
+  const char* how = how_ == RunEnd::ByItself ? "the run ends by itself" : "the run is stopped";
+  w.textElement("text", "from " + clockText(start, true) + " to " + clockText(end, true) + ", where " + how +
+                            " and every output goes off",
+                {{"x", "16"}, {"y", "44"}, {"fill", "#444444"}});
+
+  // Legend, right-aligned on the second line.
+  {
+    double x = kWidth - kRight - 420;
+    const double y = 34;
+    w.leaf("rect", {{"x", svgNumber(x)}, {"y", svgNumber(y)}, {"width", "18"}, {"height", "12"},
+                    {"fill", kOnColour}});
+    w.textElement("text", "on", {{"x", svgNumber(x + 22)}, {"y", svgNumber(y + 10)}});
+    x += 50;
+    w.leaf("rect", {{"x", svgNumber(x)}, {"y", svgNumber(y)}, {"width", "18"}, {"height", "12"},
+                    {"fill", kBandColour}, {"stroke", kOnColour}});
+    w.textElement("text", "blink, too fine to draw", {{"x", svgNumber(x + 22)}, {"y", svgNumber(y + 10)}});
+    x += 160;
+    w.leaf("polygon", {{"points", svgNumber(x) + ',' + svgNumber(y) + ' ' + svgNumber(x + 10) + ',' +
+                                      svgNumber(y) + ' ' + svgNumber(x + 5) + ',' + svgNumber(y + 8)},
+                       {"fill", kPulseColour}});
+    w.textElement("text", "pulse", {{"x", svgNumber(x + 14)}, {"y", svgNumber(y + 10)}});
+    x += 60;
+    w.leaf("line", {{"x1", svgNumber(x + 4)}, {"y1", svgNumber(y)}, {"x2", svgNumber(x + 4)},
+                    {"y2", svgNumber(y + 12)}, {"stroke", kStepColour}, {"stroke-width", "2"}});
+    w.textElement("text", "step (hover: its line)", {{"x", svgNumber(x + 10)}, {"y", svgNumber(y + 10)}});
+  }
+
+  // Rows and the time grid beneath everything else.
+  for (int c = 0; c < kOutputs; ++c) {
+    const double y = kTop + c * kRowHeight;
+    w.leaf("rect", {{"x", svgNumber(kLeft)}, {"y", svgNumber(y)}, {"width", svgNumber(kWidth - kLeft - kRight)},
+                    {"height", svgNumber(kRowHeight)}, {"fill", c % 2 ? "#ffffff" : "#f4f6f8"}});
+    w.textElement("text", "Output " + std::to_string(c + 1),
+                  {{"x", svgNumber(kLeft - 8)}, {"y", svgNumber(y + kRowHeight / 2 + 2)}, {"text-anchor", "end"}});
+  }
+  const std::int64_t step = axisStep(scale);
+  const std::int64_t firstLabel = (std::chrono::ceil<std::chrono::seconds>(start).count() + step - 1) / step * step;
+  for (std::int64_t s = firstLabel; seconds(s) <= end; s += step) {
+    const double x = scale.x(seconds(s));
+    w.leaf("line", {{"x1", svgNumber(x)}, {"y1", svgNumber(kTop)}, {"x2", svgNumber(x)}, {"y2", svgNumber(axisY + 5)},
+                    {"stroke", "#d0d4d8"}, {"stroke-width", "1"}});
+    // A label at either edge stays inside the picture.
+    const char* anchor = x > kWidth - kRight - 30 ? "end" : x < kLeft + 30 ? "start" : "middle";
+    w.textElement("text", clockText(seconds(s), step < 60),
+                  {{"x", svgNumber(x)}, {"y", svgNumber(axisY + 20)}, {"text-anchor", anchor}});
+  }
+  w.leaf("line", {{"x1", svgNumber(kLeft)}, {"y1", svgNumber(axisY)}, {"x2", svgNumber(kWidth - kRight)},
+                  {"y2", svgNumber(axisY)}, {"stroke", "#444444"}, {"stroke-width", "1"}});
+  w.textElement("text", "time of day", {{"x", svgNumber(kWidth - kRight)}, {"y", svgNumber(axisY + 38)},
+                                        {"text-anchor", "end"}, {"fill", "#666666"}});
+
+  for (int c = 0; c < kOutputs; ++c) {
+    const double rowY = kTop + c * kRowHeight;
+    const double barY = rowY + 7;
+    const int n = c + 1;
+
+    // The steps of this output and how long each one's arming lasts.
+    std::vector<const StepMark*> mine;
+    for (const auto& s : steps_)
+      if (s.bitNr == n) mine.push_back(&s);
+    std::vector<Span> fine;
+    for (std::size_t k = 0; k < mine.size(); ++k) {
+      const StepMark& s = *mine[k];
+      const Ticks until = k + 1 < mine.size() ? mine[k + 1]->at : end;
+      if (s.funct != kBlink || until <= s.at) continue;
+      const Ticks phase = std::chrono::milliseconds(std::min(s.t1, s.t2));
+      if (scale.width(phase) >= kFinestPhase) continue;
+      fine.push_back({s.at, until});
+      const double x = scale.x(s.at), width = std::max(1.0, scale.width(until - s.at));
+      const std::string period = std::to_string(s.t1 + s.t2) + " ms";
+      w.open("g");
+      w.textElement("title", "blink " + std::to_string(s.t1) + " ms on, " + std::to_string(s.t2) +
+                                 " ms off (period " + period + ") from " + clockText(s.at, true) + " to " +
+                                 clockText(until, true) + ", line " + std::to_string(s.line));
+      w.leaf("rect", {{"x", svgNumber(x)}, {"y", svgNumber(barY)}, {"width", svgNumber(width)},
+                      {"height", svgNumber(kBarHeight)}, {"fill", kBandColour}, {"stroke", kOnColour},
+                      {"stroke-width", "0.5"}});
+      // The longer label where it fits, else the period alone.
+      std::string label = "period " + period;
+      if (width < 7.0 * static_cast<double>(label.size()) + 8) label = period;
+      if (width >= 7.0 * static_cast<double>(label.size()) + 8)
+        w.textElement("text", label, {{"x", svgNumber(x + width / 2)}, {"y", svgNumber(barY + 13)},
+                                      {"text-anchor", "middle"}, {"font-size", "11"}, {"fill", "#1b3d1f"}});
+      w.close();
+    }
+
+    // On-times outside the bands; those closer than a pixel drawn as one.
+    std::vector<Span> pieces;
+    std::size_t f = 0;
+    for (const Span& span : on_[c]) {
+      Ticks from = span.from;
+      while (f < fine.size() && fine[f].to <= from) ++f;
+      for (std::size_t g = f; g < fine.size() && fine[g].from < span.to && from < span.to; ++g) {
+        if (fine[g].from > from) pieces.push_back({from, fine[g].from});
+        from = std::max(from, fine[g].to);
+      }
+      if (from < span.to) pieces.push_back({from, span.to});
+    }
+    std::vector<std::pair<Span, int>> bars;
+    for (const Span& p : pieces) {
+      if (!bars.empty() && scale.width(p.from - bars.back().first.to) < 1.0) {
+        bars.back().first.to = p.to;
+        ++bars.back().second;
+      } else {
+        bars.push_back({p, 1});
+      }
+    }
+    for (const auto& [span, count] : bars) {
+      w.open("g");
+      w.textElement("title", "on " + edgeText(span.from) + " to " + edgeText(span.to) +
+                                 (count > 1 ? " (" + std::to_string(count) + " on-times)" : std::string()));
+      w.leaf("rect", {{"x", svgNumber(scale.x(span.from))}, {"y", svgNumber(barY)},
+                      {"width", svgNumber(std::max(1.0, scale.width(span.to - span.from)))},
+                      {"height", svgNumber(kBarHeight)}, {"fill", kOnColour}});
+      w.close();
+    }
+
+    // Pulses marked above the bar; steps ticked below it, one tick a pixel.
+    std::map<long, std::vector<const StepMark*>> ticks;
+    for (const StepMark* s : mine) {
+      const double x = scale.x(s->at);
+      if (s->funct == kPulse) {
+        w.open("g");
+        w.textElement("title", "pulse " + std::to_string(s->t1) + " ms at " + clockText(s->at, true) + ", line " +
+                                   std::to_string(s->line));
+        w.leaf("polygon", {{"points", svgNumber(x - 4) + ',' + svgNumber(barY - 7) + ' ' + svgNumber(x + 4) + ',' +
+                                          svgNumber(barY - 7) + ' ' + svgNumber(x) + ',' + svgNumber(barY - 1)},
+                           {"fill", kPulseColour}});
+        w.close();
+      }
+      ticks[static_cast<long>(x)].push_back(s);
+    }
+    for (const auto& [px, group] : ticks) {
+      std::string text;
+      for (std::size_t k = 0; k < group.size() && k < 6; ++k) {
+        const StepMark& s = *group[k];
+        if (!text.empty()) text += '\n';
+        text += "line " + std::to_string(s.line) + " at " + clockText(s.at, true) + ": " +
+                actionText(s.bitNr, s.funct, s.t1, s.t2);
+      }
+      if (group.size() > 6) text += "\nand " + std::to_string(group.size() - 6) + " more steps";
+      const double x = scale.x(group.front()->at);
+      w.open("g");
+      w.textElement("title", text);
+      w.leaf("line", {{"x1", svgNumber(x)}, {"y1", svgNumber(barY + kBarHeight + 2)}, {"x2", svgNumber(x)},
+                      {"y2", svgNumber(barY + kBarHeight + 10)}, {"stroke", kStepColour}, {"stroke-width", "2"}});
+      w.close();
+    }
+  }
+  return w.finish();
+}
+
+}  // namespace brevant::timeline

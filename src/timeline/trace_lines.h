@@ -1,0 +1,25 @@
+#pragma once
+// A timeline as text, in the emulated board's trace format, so the tools
+// that read a trace read a timeline too:
+//   MICROS ADDR OUT B0 .. B8          a report the board receives
+//   MICROS ADDR STEP INDEX LINE ACTION  a step fires (ON 1, BL 2 500 250)
+//   MICROS ADDR END ENDED|STOPPED|FAILED  the run is over, outputs off
+// MICROS counts from the Unix epoch, as the emulated board's trace does.
+
+#include <cstdint>
+#include <string>
+
+#include "timeline/timeline.h"
+
+namespace brevant::timeline {
+
+// Epoch microseconds of local midnight of today: the virtual date.
+std::int64_t todaysMidnightMicros();
+
+// "ON 1", "OFF 3", "BL 2 500 250", "PU 5 1000", as a file writes them.
+std::string actionText(int bitNr, int funct, int t1, int t2);
+
+// One line, without its end; `midnight` is the virtual date's midnight.
+std::string traceLine(const TimelineEvent& e, std::int64_t midnight, int address = 0);
+
+}  // namespace brevant::timeline
