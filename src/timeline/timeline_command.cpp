@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/paths.h"
 #include "sequence/loader.h"
 #include "sequence/time_field.h"
 #include "timeline/duration_text.h"
@@ -85,7 +86,7 @@ std::optional<Options> parse(int argc, char** argv) {
 }
 
 std::string pictureTitle(const Options& o) {
-  std::string name = pathFromNative(o.file.c_str()).filename().string();
+  std::string name = platform::pathFromNative(o.file.c_str()).filename().string();
   if (name.empty()) name = o.file;
   return name + (o.play.byClock ? ": run by clock" : ": run by timer");
 }
@@ -123,7 +124,7 @@ int timelineCommand(int argc, char** argv) {
     if (drawing) picture.add(e);
   };
   const TimelineResult r =
-      playTimeline(pathFromNative(o->file.c_str()), LocaleForms::fromSystem(), o->play, sink);
+      playTimeline(platform::pathFromNative(o->file.c_str()), LocaleForms::fromSystem(), o->play, sink);
   std::fflush(stdout);
   if (!r.load.table) {
     std::fprintf(stderr, "%s\n", r.load.status.text.c_str());
@@ -133,7 +134,7 @@ int timelineCommand(int argc, char** argv) {
     return kFailed;
   }
   if (drawing) {
-    std::ofstream out(pathFromNative(o->svg.c_str()), std::ios::binary);
+    std::ofstream out(platform::pathFromNative(o->svg.c_str()), std::ios::binary);
     out << picture.svg(pictureTitle(*o), r.start);
     out.close();
     if (!out) {
