@@ -119,9 +119,12 @@ class SimulatedClock final : public platform::Clock {
  public:
   explicit SimulatedClock(SimulatedTime& time) : time_(time) {}
   platform::ClockReading now() override {
-    Ticks t = time_.now() % platform::kDay;
+    // The virtual time counts on from the first midnight, with no change of
+    // the UTC offset: it serves as the count since the epoch too.
+    const Ticks virtualNow = time_.now();
+    Ticks t = virtualNow % platform::kDay;
     if (t < Ticks::zero()) t += platform::kDay;
-    return {t};
+    return {t, virtualNow};
   }
   bool sleepUntilNextSecond(platform::StopSignal& stop) override {
     return time_.sleepUntilNextSecond(stop);
