@@ -1,10 +1,11 @@
 // The timeline of a day of a busy file (a step every second, each a blink
 // of 100/100 on the next output, so all eight outputs blink all day) played
-// with a sink that only counts, beside the bare work of the same day: the
-// run loop's tick over the whole table every second, and the same number of
+// with a sink that only counts, beside the bare work of the same day: each
+// second's steps looked up in the sorted table, and the same number of
 // expiries through a bare binary heap. Median of LORIMET_BENCH_TIMELINE_ROUNDS
 // (5) rounds of each, taken in turns.
 
+#include <algorithm>
 #include <queue>
 
 #include "bench_support.h"
@@ -32,8 +33,9 @@ double millis(F&& f) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// The same day without the program: every tick compares every trigger, and
-// every edge of eight 100/100 blinks passes through a heap.
+// The same day without the program: every tick looks up its steps in the
+// sorted triggers, and every edge of eight 100/100 blinks passes through a
+// heap.
 std::size_t bareDay(const std::vector<std::int64_t>& triggers) {
   std::size_t fired = 0, edges = 0;
   struct Entry {
@@ -52,13 +54,13 @@ std::size_t bareDay(const std::vector<std::int64_t>& triggers) {
       ++edges;
       heap.push({e.due + 100, e.output, e.arming});
     }
-    for (const std::int64_t t : triggers)
-      if (t == s) {
-        ++fired;
-        const int output = static_cast<int>(s % 8);
-        heap.push({s * 1000 + 100, output, ++arming[output]});
-        ++edges;
-      }
+    const auto [from, to] = std::equal_range(triggers.begin(), triggers.end(), s);
+    for (auto t = from; t != to; ++t) {
+      ++fired;
+      const int output = static_cast<int>(s % 8);
+      heap.push({s * 1000 + 100, output, ++arming[output]});
+      ++edges;
+    }
   }
   return fired + edges;
 }

@@ -1,6 +1,8 @@
 #include "sequence/run_loop.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/thread_priority.h"
 
@@ -102,6 +104,27 @@ Ticks sinceStart(const platform::ClockReading& reading, Ticks start) {
 
 }  // namespace
 
+namespace {
+
+struct TriggerEntry {
+  Ticks trigger;
+  std::size_t index;
+};
+
+bool earlierTrigger(const TriggerEntry& a, const TriggerEntry& b) { return a.trigger < b.trigger; }
+
+// The steps sorted by their time, those of one time in file order: a tick
+// finds its steps at once, however long the table, and fires them in the
+// order a pass over the whole table would.
+std::vector<TriggerEntry> indexByTrigger(const StepTable& table) {
+  std::vector<TriggerEntry> entries(table.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = {table._triggers[i], i};
+  std::stable_sort(entries.begin(), entries.end(), earlierTrigger);
+  return entries;
+}
+
+}  // namespace
+
 RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
   platform::raiseThreadPriority();
   // The start's reading serves the first tick; later ticks take the reading
@@ -110,6 +133,7 @@ RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
   // By timer the time since the start is counted without the UTC offset,
   // so a change of daylight saving neither skips nor repeats a second.
   const Ticks start = reading.wholeSecondsSinceEpoch();
+  const std::vector<TriggerEntry> byTrigger = indexByTrigger(table);
   bool heartbeat = false;
   for (;;) {
     const std::size_t n = table.size();
@@ -119,8 +143,10 @@ RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
     const int tickSecond = reading.second();
     const Ticks compare = byClock ? reading.wholeSeconds() : sinceStart(reading, start);
 
-    for (std::size_t i = 0; i < n; ++i) {
-      if (table._triggers[i] == compare) fireStep(table, i);
+    for (auto [at, end] = std::equal_range(byTrigger.begin(), byTrigger.end(), TriggerEntry{compare, 0},
+                                           earlierTrigger);
+         at != end; ++at) {
+      fireStep(table, at->index);
     }
 
     const std::int64_t done = stepsDone_.load();
