@@ -20,6 +20,7 @@
 #include "app/form1_core.h"
 #include "app/link_label.h"
 #include "app/look.h"
+#include "app/status_line.h"
 #include "card/card.h"
 #include "inputs/input_display.h"
 #include "outputs/indicators.h"
@@ -97,7 +98,9 @@ void Form1::init() {
 }
 
 void Form1::setStatus(const Status& status) {
-  lblStatus->setText(QString::fromStdString(status.text));
+  // A bad line of any length is quoted: only what fits is shown.
+  lblStatus->setText(statusLineText(status.text, lblStatus->fontMetrics(),
+                                    lblStatus->contentsRect().width()));
   setColours(lblStatus, toQColor(status.back), toQColor(status.fore));
 }
 

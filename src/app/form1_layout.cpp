@@ -197,6 +197,8 @@ void Form1::buildSequencerPage(const ControlBuilder& make) {
   lblStatus = make.label(tabPage1, "lblStatus", "OPEN A PROGRAM FILE", {10, 162, 289, 25},
                          {kCentred, true, false, 8.25, true});
   setColours(lblStatus, toQColor(colours::Yellow), toQColor(colours::Black));
+  // It quotes lines of the sequence file; none of them is markup.
+  lblStatus->setTextFormat(Qt::PlainText);
 
   bttnPickFile = make.button(tabPage1, "bttnPickFile", "OPEN\nFILE", {11, 196, 60, 38},
                              "Click to open a program file");
