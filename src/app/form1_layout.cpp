@@ -17,6 +17,7 @@
 #include "app/link_label.h"
 #include "app/look.h"
 #include "app/press_release_filter.h"
+#include "app/return_clicks.h"
 #include "app/tool_tip_provider.h"
 #include "app/window_design.h"
 #include "platform/colours.h"
@@ -146,6 +147,9 @@ void Form1::InitializeComponent() {
   buildInputsPage(make);
   setTabOrder();
 
+  for (QPushButton* b : {bttnHide, bttnExit, bttnPickFile, bttnRunClock, bttnRunTimer, bttnStop,
+                         bttnCtr1Res, bttnCtr2Res, btnPickLogDir})
+    new ReturnClicks(b);
   connect(bttnPickFile, &QPushButton::clicked, this, &Form1::bttnPickFile_Click);
   connect(bttnRunClock, &QPushButton::clicked, this, &Form1::bttnRunClock_Click);
   connect(bttnRunTimer, &QPushButton::clicked, this, &Form1::bttnRunTimer_Click);
