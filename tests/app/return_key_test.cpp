@@ -30,7 +30,8 @@ class ReturnKeyTest : public WindowTest,
   // The focus on `name`, its page shown.
   QPushButton* focusOn(const char* name) {
     auto* button = find<QPushButton>(name);
-    find<QTabWidget>("tabControl1")->setCurrentIndex(find("tabPage2")->isAncestorOf(button) ? 1 : 0);
+    const bool inputs = find("tabPage2")->isAncestorOf(button);
+    find<QTabWidget>("tabControl1")->setCurrentIndex(inputs ? 1 : 0);
     // A dialog just closed may still hold the activation for a moment.
     EXPECT_TRUE(waitFor([&] {
       window_->activateWindow();
