@@ -46,8 +46,8 @@ xdotool mouseup 1
 back "minimised"
 sleep 0.5
 expect_outs "the late release" "01 00 "
-[ "$(tail -n1 "$WORK/trace" | cut -d' ' -f3-)" = "OUT 00 05 00 00 00 00 00 10 10" ] ||
-  fail "the last report is not all off: $(tail -n1 "$WORK/trace")"
+last_out=$(grep " OUT " "$WORK/trace" | tail -n1 | cut -d' ' -f3-)
+[ "$last_out" = "OUT 00 05 00 00 00 00 00 10 10" ] || fail "the last output report is not all off: $last_out"
 
 # Left on the first desktop while held.
 [ "$(wmctrl -d | wc -l)" -ge 2 ] || skip "one desktop only"
