@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -20,6 +21,7 @@
 #include "app/form1_core.h"
 #include "app/link_label.h"
 #include "app/look.h"
+#include "app/status_line.h"
 #include "card/card.h"
 #include "inputs/input_display.h"
 #include "outputs/indicators.h"
@@ -96,7 +98,9 @@ void Form1::init() {
 }
 
 void Form1::setStatus(const Status& status) {
-  lblStatus->setText(QString::fromStdString(status.text));
+  // A bad line of any length is quoted: only what fits is shown.
+  lblStatus->setText(statusLineText(status.text, lblStatus->fontMetrics(),
+                                    lblStatus->contentsRect().width()));
   setColours(lblStatus, toQColor(status.back), toQColor(status.fore));
 }
 
@@ -140,6 +144,12 @@ void Form1::notifyIcon1_MouseDoubleClick() {
   showNormal();
   raise();
   activateWindow();
+  // A dialog that was open went away with the window; it comes back on top.
+  for (QDialog* dialog : openDialogs()) {
+    dialog->showNormal();
+    dialog->raise();
+    dialog->activateWindow();
+  }
   notifyIcon1->hide();
 }
 
@@ -155,9 +165,35 @@ void Form1::Form1_Resize() {
       notifyIcon1->hide();
       return;
     }
+    // Its open dialog goes along, whether the window manager takes it or not.
+    for (QDialog* dialog : openDialogs())
+      if (!dialog->isMinimized()) dialog->showMinimized();
     hide();
     tmrTrayWatch->start();
   });
+}
+
+std::vector<QDialog*> Form1::openDialogs() const {
+  std::vector<QDialog*> open;
+  for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+    if (dialog->isVisible()) open.push_back(dialog);
+  return open;
+}
+
+// A dialog minimised on its own: the window goes with it, as if it had
+// been minimised itself, unless it went already.
+void Form1::dialog_Minimised() {
+  if (closed_ || !isVisible() || isMinimized()) return;
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    setWindowState(windowState() | Qt::WindowMinimized);
+    return;
+  }
+  // Straight into the notification area: a minimise request to the window
+  // manager, with the dialog already minimised, can come back late and
+  // minimise the window again once it has been brought back.
+  notifyIcon1->show();
+  hide();
+  tmrTrayWatch->start();
 }
 
 void Form1::tmrTrayWatchElapsed() {

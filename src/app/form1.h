@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class QDialog;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -106,6 +107,10 @@ class Form1 : public QWidget {
   void notifyIcon1_MouseDoubleClick();
   void tmrTrayWatchElapsed();
   void Form1_Resize();
+  // A file dialog minimised by its own title bar: the window goes along.
+  void dialog_Minimised();
+  // The file dialogs on the screen (at most one: they are modal).
+  std::vector<QDialog*> openDialogs() const;
   void Form1_FormClosing();
 
   int _cardAddr;

@@ -17,6 +17,7 @@
 #include "app/link_label.h"
 #include "app/look.h"
 #include "app/press_release_filter.h"
+#include "app/return_clicks.h"
 #include "app/tool_tip_provider.h"
 #include "app/window_design.h"
 #include "sequence/status.h"
@@ -146,6 +147,9 @@ void Form1::InitializeComponent() {
   buildInputsPage(make);
   setTabOrder();
 
+  for (QPushButton* b : {bttnHide, bttnExit, bttnPickFile, bttnRunClock, bttnRunTimer, bttnStop,
+                         bttnCtr1Res, bttnCtr2Res, btnPickLogDir})
+    new ReturnClicks(b);
   connect(bttnPickFile, &QPushButton::clicked, this, &Form1::bttnPickFile_Click);
   connect(bttnRunClock, &QPushButton::clicked, this, &Form1::bttnRunClock_Click);
   connect(bttnRunTimer, &QPushButton::clicked, this, &Form1::bttnRunTimer_Click);
@@ -197,6 +201,8 @@ void Form1::buildSequencerPage(const ControlBuilder& make) {
   lblStatus = make.label(tabPage1, "lblStatus", "OPEN A PROGRAM FILE", {10, 162, 289, 25},
                          {kCentred, true, false, 8.25, true});
   setColours(lblStatus, toQColor(colours::Yellow), toQColor(colours::Black));
+  // It quotes lines of the sequence file; none of them is markup.
+  lblStatus->setTextFormat(Qt::PlainText);
 
   bttnPickFile = make.button(tabPage1, "bttnPickFile", "OPEN\nFILE", {11, 196, 60, 38},
                              "Click to open a program file");

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include "app/dialog_minimise.h"
 #include "app/form1.h"
 #include "app/form1_core.h"
 #include "sequence/status.h"
@@ -23,6 +24,9 @@ namespace {
 // Return in a typed path can close the dialog and leave its completion
 // list open; it would eat the next click on the window.
 int execDialog(QFileDialog* dialog) {
+  // Blocks the window only: an application-modal dialog would block the
+  // tray icon too, and a window gone into the tray could not come back.
+  dialog->setWindowModality(Qt::WindowModal);
   const int result = dialog->exec();
   for (QCompleter* c : dialog->findChildren<QCompleter*>())
     if (c->popup() != nullptr) c->popup()->hide();
@@ -34,6 +38,7 @@ QFileDialog* Form1::openFileDialog() {
   if (openFileDialog1 == nullptr) {
     openFileDialog1 = new QFileDialog(this);
     openFileDialog1->setObjectName("openFileDialog1");
+    new DialogMinimise(openFileDialog1, [this] { dialog_Minimised(); });
     openFileDialog1->setFileMode(QFileDialog::ExistingFile);
     openFileDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     // The list shows only the names; "*" rather than "*.*", which would miss
@@ -114,6 +119,7 @@ QFileDialog* Form1::folderBrowserDialog() {
   if (folderBrowserDialog1 == nullptr) {
     folderBrowserDialog1 = new QFileDialog(this);
     folderBrowserDialog1->setObjectName("folderBrowserDialog1");
+    new DialogMinimise(folderBrowserDialog1, [this] { dialog_Minimised(); });
     folderBrowserDialog1->setFileMode(QFileDialog::Directory);
     folderBrowserDialog1->setOption(QFileDialog::ShowDirsOnly);
     // Until the first use the folder can only be the one the settings gave.

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QSpinBox>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 
 #include <QCloseEvent>
 
@@ -52,6 +53,50 @@ TEST_F(LifecycleTest, AClickOnTheIconWithAnyButtonBringsTheWindowBack) {
     EXPECT_FALSE(window_->isMinimized()) << reason;
     EXPECT_FALSE(icon()->isVisible()) << reason;
   }
+}
+
+// A file dialog blocks the window only, not the tray icon, and goes and
+// comes back with the window.
+TEST_F(LifecycleTest, AnOpenDialogComesBackWithTheWindow) {
+  open();
+  const struct {
+    const char* button;
+    const char* page;
+  } cases[] = {{"bttnPickFile", "tabPage1"}, {"btnPickLogDir", "tabPage2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    Qt::WindowModality modality = Qt::ApplicationModal;
+    bool back = false;
+    whenDialogOpens([&](QFileDialog* d) {
+      modality = d->windowModality();
+      // Where minimising leaves the two on a desktop with a tray.
+      d->showMinimized();
+      window_->hide();
+      icon()->show();
+      emit icon()->activated(QSystemTrayIcon::Trigger);
+      back = waitFor([&] { return window_->isVisible() && d->isVisible() && !d->isMinimized(); });
+      d->reject();
+    });
+    find<QTabWidget>("tabControl1")->setCurrentWidget(find(c.page));
+    QTest::mouseClick(find(c.button), Qt::LeftButton);
+    EXPECT_EQ(modality, Qt::WindowModal);
+    EXPECT_TRUE(back);
+    EXPECT_FALSE(icon()->isVisible());
+  }
+}
+
+// Minimised by its own title bar, the dialog takes the window along; here,
+// without a notification area, into the task bar.
+TEST_F(LifecycleTest, ADialogMinimisedAloneTakesTheWindowAlong) {
+  open();
+  bool along = false;
+  whenDialogOpens([&](QFileDialog* d) {
+    d->showMinimized();
+    along = waitFor([&] { return window_->isMinimized(); });
+    d->reject();
+  });
+  QTest::mouseClick(find("bttnPickFile"), Qt::LeftButton);
+  EXPECT_TRUE(along);
 }
 
 // In the tray the window watches for the tray host to go away. This

@@ -2,6 +2,9 @@
 // the release switches it off wherever it happens, the keyboard does
 // nothing.
 
+#include <QMenu>
+#include <QTabWidget>
+
 #include "window_fixture.h"
 
 namespace window_test {
@@ -98,6 +101,70 @@ TEST_F(TestButtonsTest, ADisabledButtonDoesNothing) {
   ASSERT_TRUE(waitForReports(startReports_ + 2));
   EXPECT_EQ(since(), (std::vector<Bytes>{outputsReport(0x40), outputsReport(0)}));
 }
+
+// A held button whose release can no longer come: the output goes off at
+// once, as on a release, and the release that may come later does nothing.
+class LostReleaseTest;
+using Way = std::pair<const char*, void (*)(LostReleaseTest&)>;
+
+class LostReleaseTest : public TestButtonsTest, public ::testing::WithParamInterface<Way> {
+ public:
+  brevant::Form1& window() { return *window_; }
+  QWidget* control(const char* name) { return find(name); }
+  QWidget* test(int n) { return button(n); }
+  // Another window of the program, for the ways that need one.
+  std::unique_ptr<QWidget> other_;
+  std::unique_ptr<QMenu> menu_;
+};
+
+const Way kWays[] = {
+    {"WindowHides", [](LostReleaseTest& f) { f.window().hide(); }},
+    {"WindowMinimised", [](LostReleaseTest& f) { f.window().showMinimized(); }},
+    {"AnotherWindowIsActivated",
+     [](LostReleaseTest& f) {
+       f.other_ = std::make_unique<QWidget>();
+       f.other_->show();
+       f.other_->activateWindow();
+       EXPECT_TRUE(QTest::qWaitForWindowActive(f.other_.get()));
+     }},
+    {"FocusMovesOn", [](LostReleaseTest& f) { f.control("bttnHide")->setFocus(); }},
+    // Takes the pointer grab, as a menu does.
+    {"APopupOpens",
+     [](LostReleaseTest& f) {
+       f.menu_ = std::make_unique<QMenu>();
+       f.menu_->addAction("x");
+       f.menu_->popup(QPoint(0, 0));
+     }},
+    {"ButtonDisabled", [](LostReleaseTest& f) { f.test(1)->setEnabled(false); }},
+    {"PageSwitched",
+     [](LostReleaseTest& f) {
+       f.window().findChild<QTabWidget*>("tabControl1")->setCurrentIndex(1);
+     }},
+};
+
+TEST_P(LostReleaseTest, SwitchesOffOnceAndTheLateReleaseDoesNothing) {
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  // Two mouse buttons held: one release is owed for each press.
+  press(button(1));
+  press(button(1), Qt::RightButton);
+  ASSERT_TRUE(waitForReports(startReports_ + 2));
+  GetParam().second(*this);
+  ASSERT_TRUE(waitForReports(startReports_ + 4));
+  EXPECT_EQ(since(), (std::vector<Bytes>{outputsReport(0x01), outputsReport(0x01), outputsReport(0),
+                                         outputsReport(0)}));
+  EXPECT_TRUE(waitFor([&] { return background(light(1)) != green(); }));
+  EXPECT_FALSE(button(1)->isDown());
+  // The releases come after all, wherever the pointer now is.
+  release(button(1));
+  release(button(1), Qt::RightButton);
+  QTest::mouseRelease(window_->windowHandle(), Qt::LeftButton, {}, {1, 1});
+  QTest::qWait(200);
+  EXPECT_EQ(reportCount(), startReports_ + 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LostReleaseTest, ::testing::ValuesIn(kWays),
+                         [](const auto& info) { return std::string(info.param.first); });
 
 }  // namespace
 }  // namespace window_test

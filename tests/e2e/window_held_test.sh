@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# A Test button held down while the window goes away: minimised, or left
+# behind on another desktop. Its release can no longer reach the window,
+# so the output goes off at once, and the release that comes later does
+# nothing more.
+source "$(dirname "$0")/lib/common.bash"
+own_display wm
+
+export HOME="$WORK/home" LANG=C LC_ALL=C
+mkdir -p "$HOME"
+export BREVANT_EMULATED_CARDS=0 BREVANT_EMULATED_TRACE="$WORK/trace"
+
+start_bg "$BIN/brevant"
+pid=$!
+win=$(wait_window $pid "Lorimet") || fail "main window did not show"
+eval "$(xdotool getwindowgeometry --shell "$win")"
+W=$WIDTH H=$HEIGHT
+
+has() { grep -qi -- "$2" <<<"$1"; }
+mapped() { has "$(xwininfo -id "$win" 2>/dev/null)" IsViewable; }
+until_true() { for _ in $(seq 50); do "$@" && return 0; sleep 0.1; done; return 1; }
+not() { ! "$@"; }
+# Test 1 in the Outputs box, a little above its middle as in window_buttons.sh.
+test1() {
+  xdotool mousemove --window "$win" $(( (79 + 19 + 39 / 2) * W / 328 )) $(( (19 + 38 + 20 / 2 - 8) * H / 359 ))
+}
+# The output byte of every report since start-up.
+outs() { grep " OUT " "$WORK/trace" | cut -d' ' -f6 | tail -n +4 | tr '\n' ' ' || true; }
+expect_outs() {  # what, the bytes since start-up
+  for _ in $(seq 50); do [ "$(outs)" = "$2" ] && return 0; sleep 0.1; done
+  fail "$1: the board saw '$(outs)', not '$2'"
+}
+back() {  # brings the window back to the screen
+  wmctrl -i -a "$win"
+  until_true mapped || fail "$1: the window did not come back"
+  sleep 0.3
+}
+
+# Minimised while held.
+test1; xdotool mousedown 1
+expect_outs "press" "01 "
+xdotool windowminimize "$win"
+until_true not mapped || fail "the window did not minimise"
+expect_outs "minimised while held" "01 00 "
+xdotool mouseup 1
+back "minimised"
+sleep 0.5
+expect_outs "the late release" "01 00 "
+last_out=$(grep " OUT " "$WORK/trace" | tail -n1 | cut -d' ' -f3-)
+[ "$last_out" = "OUT 00 05 00 00 00 00 00 10 10" ] || fail "the last output report is not all off: $last_out"
+
+# Left on the first desktop while held.
+[ "$(wmctrl -d | wc -l)" -ge 2 ] || skip "one desktop only"
+test1; xdotool mousedown 1
+expect_outs "press again" "01 00 01 "
+wmctrl -s 1
+until_true not mapped || fail "the window stayed on the screen on desktop 2"
+expect_outs "desktop switched while held" "01 00 01 00 "
+xdotool mouseup 1
+wmctrl -s 0
+back "desktop 1"
+sleep 0.5
+expect_outs "the late release on desktop 2" "01 00 01 00 "
+
+# The button still works as before.
+test1; xdotool mousedown 1 sleep 0.2 mouseup 1
+expect_outs "a click afterwards" "01 00 01 00 01 00 "
+
+close_window "$win"
+wait_exit $pid 10
+[ "$EXIT_CODE" = 1 ] || fail "exit code is $EXIT_CODE, not 1"
+[ "$(tail -n1 "$WORK/trace" | cut -d' ' -f2-)" = "0 OUT 00 05 00 00 00 00 00 10 10" ] ||
+  fail "the last report is not the all-off report: $(tail -n1 "$WORK/trace")"
+echo "PASS"
