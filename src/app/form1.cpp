@@ -16,9 +16,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/core/program.h"
 #include "app/core/settings.h"
-#include "app/core/startup.h"
-#include "app/form1_core.h"
 #include "app/link_label.h"
 #include "app/look.h"
 #include "app/status_line.h"
@@ -37,64 +36,44 @@ namespace brevant {
 Form1::Form1(short card, QWidget* parent) : Form1(card, platform::makeWallClock(), parent) {}
 
 Form1::Form1(short card, std::unique_ptr<platform::Clock> clock, QWidget* parent)
-    : QWidget(parent), _cardAddr(card), core_(std::make_unique<Form1Core>(std::move(clock))) {
+    : QWidget(parent), _cardAddr(card), clock_(std::move(clock)) {
   initWindowResources();
-  const auto post = [this](std::function<void()> fn) {
-    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
-  };
-  // Workers reach the window through this; the event loop runs what they post.
-  core_->ui.attach(post);
   InitializeComponent();
   init();
-
-  RunBindings bindings;
-  bindings.arm = [outputs = core_->outputs.get()](int bitNr, int funct, int t1, int t2) {
-    outputs->arm(bitNr, funct, t1, t2);
-  };
-  bindings.closer = [outputs = core_->outputs.get()] { outputs->closer(); };
-  bindings.post = post;
-  RunObserver observer;
-  observer.controlsChanged = [this](const RunControls& c) { applyRunControls(c); };
-  observer.progress = [this](std::int64_t done) {
-    lblSteps->setText(QString::fromStdString(stepsDoneText(done)));
-  };
-  observer.heartbeat = [this](Colour back) { setBackground(lblStatus, toQColor(back)); };
-  core_->thBoss = std::make_unique<Sequencer>(*core_->clock, std::move(bindings), std::move(observer));
   // The session ending quits the program without a close event.
   connect(qApp, &QCoreApplication::aboutToQuit, this, &Form1::Form1_FormClosing);
 }
 
-Form1::~Form1() { core_->shutDown(); }
+Form1::~Form1() {
+  if (core_) core_->shutDown();
+}
 
 void Form1::init() {
   notifyIcon1->hide();
-  const Settings settings = iniReader();
-  initCard(_cardAddr);
-  core_->outputs =
-      std::make_unique<Outputs>(*core_->timers, core_->ui, delFunct([this](std::int32_t bit) { Lights(bit); }));
-  core_->tests = std::make_unique<TestQueue>(*core_->outputs);
+  ProgramSinks sinks;
+  // Workers reach the window through this; the event loop runs what they post.
+  sinks.post = [this](std::function<void()> fn) {
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+  };
+  sinks.lights = [this](std::int32_t bit) { Lights(bit); };
+  sinks.inputLights = [this](std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2, std::int32_t ana1,
+                             std::int32_t ana2) { InputLights(digs, ctr1, ctr2, ana1, ana2); };
+  sinks.run.controlsChanged = [this](const RunControls& c) { applyRunControls(c); };
+  sinks.run.progress = [this](std::int64_t done) {
+    lblSteps->setText(QString::fromStdString(stepsDoneText(done)));
+  };
+  sinks.run.heartbeat = [this](Colour back) { setBackground(lblStatus, toQColor(back)); };
+  core_ = std::make_unique<Program>(_cardAddr, iniReader(), std::move(sinks), std::move(clock_));
+
   lblSteps->setText(QString::fromStdString(stepsDoneText(0)));
   lblcard->setText(QString("K8055 Address: %1").arg(tamsel::_card.address));
-
   // One link over the whole text, pointing at the text itself.
   linkLabel1->setLink(linkLabel1->text());
-
   openFileStartFolder_ = QDir::currentPath();
-  bttnRunClock->setEnabled(false);
-  bttnRunTimer->setEnabled(false);
-  bttnStop->setEnabled(false);
-  bttnPickFile->setEnabled(true);
-
-  core_->poller = std::make_unique<InputPoller>(
-      *core_->timers,
-      showOnWindow(core_->ui, delFunct5([this](std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2,
-                                               std::int32_t ana1, std::int32_t ana2) {
-                     InputLights(digs, ctr1, ctr2, ana1, ana2);
-                   })),
-      settings._InputPollTime, settings._LogfilePath);
-  nudInputPollTime->setValue(core_->poller->inputPollTime());
+  core_->showControls();
+  nudInputPollTime->setValue(core_->poller().inputPollTime());
   // Shows and writes the start-up reading, then polls.
-  core_->poller->start();
+  core_->startPolling();
 }
 
 void Form1::setStatus(const Status& status) {
@@ -210,12 +189,9 @@ void Form1::Form1_FormClosing() {
   if (closed_) return;
   closed_ = true;
   tmrTrayWatch->stop();
-  core_->requestStop();
-  core_->poller->stop();
-  tamsel::closeCard();  // the last report: every output off
-  iniWriter({core_->poller->inputPollTime(), core_->poller->logfilePath()});
-  // Nothing may wait for the window from here on.
-  core_->ui.detach();
+  // Stop asked, polling ended, the last report (every output off), the
+  // settings saved; nothing may wait for the window from here on.
+  core_->close(true);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

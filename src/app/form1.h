@@ -21,7 +21,7 @@ namespace brevant {
 namespace platform {
 class Clock;
 }
-struct Form1Core;
+class Program;
 struct RunControls;
 struct InputDisplay;
 struct Status;
@@ -70,23 +70,9 @@ class Form1 : public QWidget {
   void bttnRunClock_Click();
   void bttnRunTimer_Click();
   void bttnStop_Click();
-  // Each Test button acts on press and release of any mouse button only.
-  void bttnTest1_MouseDown() { bttnTest_MouseDown(1); }
-  void bttnTest1_MouseUp() { bttnTest_MouseUp(1); }
-  void bttnTest2_MouseDown() { bttnTest_MouseDown(2); }
-  void bttnTest2_MouseUp() { bttnTest_MouseUp(2); }
-  void bttnTest3_MouseDown() { bttnTest_MouseDown(3); }
-  void bttnTest3_MouseUp() { bttnTest_MouseUp(3); }
-  void bttnTest4_MouseDown() { bttnTest_MouseDown(4); }
-  void bttnTest4_MouseUp() { bttnTest_MouseUp(4); }
-  void bttnTest5_MouseDown() { bttnTest_MouseDown(5); }
-  void bttnTest5_MouseUp() { bttnTest_MouseUp(5); }
-  void bttnTest6_MouseDown() { bttnTest_MouseDown(6); }
-  void bttnTest6_MouseUp() { bttnTest_MouseUp(6); }
-  void bttnTest7_MouseDown() { bttnTest_MouseDown(7); }
-  void bttnTest7_MouseUp() { bttnTest_MouseUp(7); }
-  void bttnTest8_MouseDown() { bttnTest_MouseDown(8); }
-  void bttnTest8_MouseUp() { bttnTest_MouseUp(8); }
+  // bttnTest1_MouseDown .. bttnTest8_MouseDown and the _MouseUp handlers,
+  // with the output's number: each Test button acts on press and release
+  // of any mouse button only.
   void bttnTest_MouseDown(int output);
   void bttnTest_MouseUp(int output);
   // The run's side of the page: buttons, status line, step count.
@@ -115,9 +101,11 @@ class Form1 : public QWidget {
 
   int _cardAddr;
 
-  // Board, timers, outputs, inputs and the run: created by init, torn down
-  // by the destructor so that no thread outlives the window.
-  std::unique_ptr<Form1Core> core_;
+  // Board, timers, outputs, inputs and the run, assembled by init as for
+  // every front end; torn down by the destructor so that no thread outlives
+  // the window.
+  std::unique_ptr<platform::Clock> clock_;  // until init hands it on
+  std::unique_ptr<Program> core_;
 
   QObject* components = nullptr;
   QSystemTrayIcon* notifyIcon1 = nullptr;

@@ -154,18 +154,9 @@ void Form1::InitializeComponent() {
   connect(bttnRunClock, &QPushButton::clicked, this, &Form1::bttnRunClock_Click);
   connect(bttnRunTimer, &QPushButton::clicked, this, &Form1::bttnRunTimer_Click);
   connect(bttnStop, &QPushButton::clicked, this, &Form1::bttnStop_Click);
-  using Handler = void (Form1::*)();
-  const Handler downs[8] = {&Form1::bttnTest1_MouseDown, &Form1::bttnTest2_MouseDown,
-                            &Form1::bttnTest3_MouseDown, &Form1::bttnTest4_MouseDown,
-                            &Form1::bttnTest5_MouseDown, &Form1::bttnTest6_MouseDown,
-                            &Form1::bttnTest7_MouseDown, &Form1::bttnTest8_MouseDown};
-  const Handler ups[8] = {&Form1::bttnTest1_MouseUp, &Form1::bttnTest2_MouseUp,
-                          &Form1::bttnTest3_MouseUp, &Form1::bttnTest4_MouseUp,
-                          &Form1::bttnTest5_MouseUp, &Form1::bttnTest6_MouseUp,
-                          &Form1::bttnTest7_MouseUp, &Form1::bttnTest8_MouseUp};
   for (int i = 0; i < 8; ++i) {
     new PressReleaseFilter(
-        bttnTest[i], [this, h = downs[i]] { (this->*h)(); }, [this, h = ups[i]] { (this->*h)(); });
+        bttnTest[i], [this, i] { bttnTest_MouseDown(i + 1); }, [this, i] { bttnTest_MouseUp(i + 1); });
   }
   connect(bttnCtr1Res, &QPushButton::clicked, this, &Form1::bttnCtr1Res_Click);
   connect(bttnCtr2Res, &QPushButton::clicked, this, &Form1::bttnCtr2Res_Click);

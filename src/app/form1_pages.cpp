@@ -11,7 +11,7 @@
 
 #include "app/dialog_minimise.h"
 #include "app/form1.h"
-#include "app/form1_core.h"
+#include "app/core/program.h"
 #include "sequence/status.h"
 #include "sequence/loader.h"
 #include "sequence/run_state.h"
@@ -61,27 +61,13 @@ void Form1::bttnPickFile_Click() {
 #else
   const std::filesystem::path file(QFile::encodeName(chosen).toStdString());
 #endif
-  if (!sequenceFileExists(file)) {
-    setStatus(cantOpenStatus());
-    return;
-  }
-  lblSteps->setText(QString::fromStdString(stepsDoneText(0)));
   // The load blocks the UI thread; let "Working..." show meanwhile.
-  setStatus(workingStatus());
-  lblStatus->repaint();
-  LoadOutcome outcome = loadSequenceFile(file, LocaleForms::fromSystem());
-  setStatus(outcome.status);
-  if (outcome.table) core_->steps = std::move(*outcome.table);
-  if (outcome.runEnabled) {
-    core_->thBoss->setFileLoaded(*outcome.runEnabled);
-    bttnRunClock->setEnabled(*outcome.runEnabled);
-    bttnRunTimer->setEnabled(*outcome.runEnabled);
-  }
+  core_->load(file, LocaleForms::fromSystem(), Pipes::Refuse, [this] { lblStatus->repaint(); });
 }
 
-void Form1::bttnRunClock_Click() { core_->thBoss->bttnRunClock_Click(core_->steps); }
-void Form1::bttnRunTimer_Click() { core_->thBoss->bttnRunTimer_Click(core_->steps); }
-void Form1::bttnStop_Click() { core_->thBoss->bttnStop_Click(); }
+void Form1::bttnRunClock_Click() { core_->runByClock(); }
+void Form1::bttnRunTimer_Click() { core_->runByTimer(); }
+void Form1::bttnStop_Click() { core_->stop(); }
 
 void Form1::applyRunControls(const RunControls& c) {
   bttnPickFile->setEnabled(c.pickFile);
@@ -103,16 +89,16 @@ void Form1::Enabs() {
   for (QPushButton* b : bttnTest) b->setEnabled(true);
 }
 
-void Form1::bttnTest_MouseDown(int output) { core_->tests->post(output); }
-void Form1::bttnTest_MouseUp(int output) { core_->tests->post(-output); }
+void Form1::bttnTest_MouseDown(int output) { core_->testDown(output); }
+void Form1::bttnTest_MouseUp(int output) { core_->testUp(output); }
 
 // ---- Inputs page
 
-void Form1::bttnCtr1Res_Click() { core_->poller->bttnCtr1Res_Click(); }
-void Form1::bttnCtr2Res_Click() { core_->poller->bttnCtr2Res_Click(); }
+void Form1::bttnCtr1Res_Click() { core_->poller().bttnCtr1Res_Click(); }
+void Form1::bttnCtr2Res_Click() { core_->poller().bttnCtr2Res_Click(); }
 
 void Form1::nudInputPollTime_ValueChanged(int value) {
-  core_->poller->nudInputPollTime_ValueChanged(value);
+  core_->poller().nudInputPollTime_ValueChanged(value);
 }
 
 QFileDialog* Form1::folderBrowserDialog() {
@@ -123,7 +109,7 @@ QFileDialog* Form1::folderBrowserDialog() {
     folderBrowserDialog1->setFileMode(QFileDialog::Directory);
     folderBrowserDialog1->setOption(QFileDialog::ShowDirsOnly);
     // Until the first use the folder can only be the one the settings gave.
-    folderBrowserDialog1->setDirectory(QString::fromStdString(core_->poller->logfilePath()));
+    folderBrowserDialog1->setDirectory(QString::fromStdString(core_->poller().logfilePath()));
   }
   return folderBrowserDialog1;
 }
@@ -133,7 +119,7 @@ void Form1::btnPickLogDir_Click() {
   std::optional<std::string> chosen;
   if (execDialog(dialog) == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
     chosen = QDir::toNativeSeparators(dialog->selectedFiles().first()).toStdString();
-  core_->poller->btnPickLogDir_Click(chosen);
+  core_->poller().btnPickLogDir_Click(chosen);
 }
 
 }  // namespace brevant

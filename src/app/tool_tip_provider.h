@@ -4,8 +4,7 @@
 
 #include <QObject>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
 
 namespace brevant {
 
@@ -13,7 +12,7 @@ class ToolTipProvider : public QObject {
   Q_OBJECT
  public:
   using QObject::QObject;
-  void SetToolTip(QWidget* control, const QString& text);
+  void SetToolTip(QWidget* control, const QString& text) { control->setToolTip(text); }
 };
 
 }  // namespace brevant

@@ -29,6 +29,10 @@ void Sequencer::fileLoaded(std::optional<bool> runEnabled, const Status& status)
   showStatus(status);
 }
 
+void Sequencer::showControls() {
+  if (observer_.controlsChanged) observer_.controlsChanged(controlsFor(state_));
+}
+
 void Sequencer::showStatus(const Status& status) {
   if (!observer_.controlsChanged) return;
   RunControls c = controlsFor(state_);

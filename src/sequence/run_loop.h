@@ -69,8 +69,10 @@ class Sequencer {
   // state follows runEnabled (nullopt: unchanged) and the status line shows
   // `status` in place of the state's own text.
   void fileLoaded(std::optional<bool> runEnabled, const Status& status);
-  // The controls as the state has them, with another status line (a load
-  // under way, a file that is not there).
+  // The controls as the state has them, through the observer.
+  void showControls();
+  // The same with another status line (a load under way, a file that is
+  // not there).
   void showStatus(const Status& status);
   // lblSteps shows n (a new file: 0).
   void showSteps(std::int64_t n);

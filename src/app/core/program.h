@@ -56,6 +56,10 @@ class Program {
 
   // Everything below on the UI thread.
 
+  // The controls as the run state has them, through the run sink (the
+  // window's start).
+  void showControls() { sequencer_->showControls(); }
+
   // Loads a sequence file: a file that is not there only says so;
   // otherwise "Steps Done: 0" and "Working..." show, whileWorking runs (the
   // window paints), the file is read, and the table is replaced only on

@@ -1,9 +1,0 @@
-#include "app/tool_tip_provider.h"
-
-#include <QWidget>
-
-namespace brevant {
-
-void ToolTipProvider::SetToolTip(QWidget* control, const QString& text) { control->setToolTip(text); }
-
-}  // namespace brevant
