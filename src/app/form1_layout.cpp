@@ -20,6 +20,7 @@
 #include "app/return_clicks.h"
 #include "app/tool_tip_provider.h"
 #include "app/window_design.h"
+#include "sequence/run_state.h"
 #include "sequence/status.h"
 
 namespace brevant {
@@ -189,9 +190,11 @@ void Form1::buildSequencerPage(const ControlBuilder& make) {
                               {79 + dx, 19 + dy, 39, 20}, QString("Click to test output %1").arg(n));
   }
 
-  lblStatus = make.label(tabPage1, "lblStatus", "OPEN A PROGRAM FILE", {10, 162, 289, 25},
+  // The start text is the one the run state gives before any file.
+  const Status start = controlsFor(RunState::NoFile).status;
+  lblStatus = make.label(tabPage1, "lblStatus", QString::fromStdString(start.text), {10, 162, 289, 25},
                          {kCentred, true, false, 8.25, true});
-  setColours(lblStatus, toQColor(colours::Yellow), toQColor(colours::Black));
+  setColours(lblStatus, toQColor(start.back), toQColor(start.fore));
   // It quotes lines of the sequence file; none of them is markup.
   lblStatus->setTextFormat(Qt::PlainText);
 
