@@ -21,19 +21,14 @@ blinking_window() {
   cd "$WORK"
   pid=$WATCHED_PID
   win=$(wait_window "$pid" Lorimet) || fail "$1: no window"
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  click() {  # x y w h on the page, as designed; the layout scales with the font
-    xdotool mousemove --window "$win" $(((10 + $1 + $3 / 2) * WIDTH / 328)) \
-      $(((29 + $2 + $4 / 2 - 6) * HEIGHT / 359)) click 1
-  }
-  click 11 196 60 38  # OPEN FILE
+  click_at page 11 196 60 38  # OPEN FILE
   dialog=$(wait_window "$pid" Open 10) || fail "$1: the file dialog did not open"
   xdotool windowfocus --sync "$dialog"
   xdotool type --delay 2 "$WORK/blink.txt"
   xdotool key Return
   for _ in $(seq 50); do xdotool search --all --onlyvisible --pid "$pid" --name '^Open$' >/dev/null 2>&1 || break; sleep 0.1; done
   sleep 0.5  # the window takes clicks again once the load is done
-  click 163 196 60 38  # RUN BY TIMER
+  click_at page 163 196 60 38  # RUN BY TIMER
   blinked() { trace_outs "$dir/trace" | tail -n +4 | tr '\n' ' ' | grep -q '^01 00 01 '; }
   wait_for blinked || fail "$1: output 1 did not blink: $(trace_outs "$dir/trace" | tr '\n' ' ')"
 }

@@ -25,27 +25,18 @@ all_off="0 OUT 00 05 00 00 00 00 00 10 10"
 ms() { echo $(($(date +%s%N) / 1000000)); }
 count() { grep -c " $1 " "$BREVANT_EMULATED_TRACE" || true; }
 
-# Starts the window on a fresh trace and control file; sets pid, win, W, H.
+# Starts the window on a fresh trace and control file; sets pid and win.
 start_window() {
   export BREVANT_EMULATED_TRACE="$WORK/trace.$1" BREVANT_EMULATED_CONTROL="$WORK/control.$1"
   : >"$BREVANT_EMULATED_CONTROL"
   start_bg "$BIN/brevant"
   pid=$!
   win=$(wait_window $pid "Lorimet") || fail "$1: the main window did not show"
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  W=$WIDTH H=$HEIGHT
-}
-# Clicks the middle of a control by its designed place; "page" controls sit
-# on a tab page, and the layout scales with the font.
-click() {
-  local x=$2 y=$3 w=$4 h=$5
-  if [ "$1" = page ]; then x=$((x + 10)); y=$((y + 29)); fi
-  xdotool mousemove --window "$win" $(((x + w / 2) * W / 328)) $(((y + h / 2 - 6) * H / 359)) click 1
 }
 # OPEN FILE, the blink program typed into the dialog, RUN BY TIMER; returns
 # once the board blinks.
 run_blinks() {
-  click page 11 196 60 38
+  click_at page 11 196 60 38
   local dialog
   dialog=$(wait_window $pid "Open" 10) || fail "the file dialog did not open"
   xdotool windowfocus --sync "$dialog"
@@ -58,7 +49,7 @@ run_blinks() {
   for try in 1 2 3 4 5; do
     sleep 0.3
     xdotool windowactivate --sync "$win" 2>/dev/null || true
-    click page 163 196 60 38
+    click_at page 163 196 60 38
     for _ in $(seq 15); do [ "$(count OUT)" -ge 12 ] && return 0; sleep 0.05; done
   done
   fail "the run did not start blinking"
@@ -93,7 +84,7 @@ unplug_and_plug() {
 close_and_check() {
   local what=$1 t0 took
   t0=$(ms)
-  if [ "${2:-}" = exit ]; then click strip 239 319 70 30; else close_window "$win"; fi
+  if [ "${2:-}" = exit ]; then click_at strip 239 319 70 30; else close_window "$win"; fi
   wait_exit $pid 5
   took=$(($(ms) - t0))
   [ "$EXIT_CODE" != timeout ] || fail "$what: the program did not end"

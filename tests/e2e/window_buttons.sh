@@ -14,18 +14,8 @@ export BREVANT_EMULATED_CARDS=0 BREVANT_EMULATED_TRACE="$WORK/trace"
 start_bg "$BIN/brevant"
 pid=$!
 win=$(wait_window $pid "Lorimet") || fail "main window did not show"
-eval "$(xdotool getwindowgeometry --shell "$win")"
-W=$WIDTH H=$HEIGHT
 
-# Moves to the middle of a control given by its designed place (on the
-# Sequencer page; "group" ones inside its Outputs box).
-goto() {  # where x y w h
-  local x=$2 y=$3
-  case $1 in page) x=$((x + 10)); y=$((y + 29)) ;; group) x=$((x + 19)); y=$((y + 38)) ;; esac
-  # A little above the middle: Qt's tab bar is lower than the design's.
-  xdotool mousemove --window "$win" $(( (x + $4 / 2) * W / 328 )) $(( (y + $5 / 2 - 8) * H / 359 ))
-}
-test_button() { local n=$1; goto group $((79 + (n > 4 ? 144 : 0))) $((19 + 31 * ((n - 1) % 4))) 39 20; }
+test_button() { local n=$1; point_at group $((79 + (n > 4 ? 144 : 0))) $((19 + 31 * ((n - 1) % 4))) 39 20; }
 outs() { grep " OUT " "$WORK/trace" | cut -d' ' -f6 | tail -n +4 | tr '\n' ' ' || true; }
 expect_outs() {  # what, the bytes since start-up
   for _ in $(seq 50); do [ "$(outs)" = "$2" ] && return 0; sleep 0.1; done
@@ -39,7 +29,7 @@ expect_outs "left release" "08 00 "
 
 test_button 1; xdotool mousedown 3
 expect_outs "right press" "08 00 01 "
-goto page 10 162 289 25  # away to the status line
+point_at page 10 162 289 25  # away to the status line
 xdotool mouseup 3
 expect_outs "release outside" "08 00 01 00 "
 
@@ -58,14 +48,14 @@ expect_outs "keyboard" "08 00 01 00 80 00 02 00 02 00 "
 for s in $(seq 1 30); do
   printf '%s,BL%d,100,100\n' "$(date -d "+$s seconds" +%H:%M:%S)" $(( s % 2 ? 1 : 8 )) >>blink.txt
 done
-goto page 11 196 60 38; xdotool click 1
+point_at page 11 196 60 38; xdotool click 1
 dialog=$(wait_window $pid "Open" 10) || fail "the file dialog did not open"
 xdotool windowfocus --sync "$dialog"
 xdotool type --delay 2 "$WORK/blink.txt"
 xdotool key Return
 for _ in $(seq 50); do xdotool search --all --onlyvisible --pid $pid --name '^Open$' >/dev/null 2>&1 || break; sleep 0.1; done
 sleep 0.5
-goto page 87 196 60 38; xdotool click 1  # RUN BY CLOCK
+point_at page 87 196 60 38; xdotool click 1  # RUN BY CLOCK
 before=$(grep -c " OUT " "$WORK/trace")
 for _ in $(seq 60); do [ $(( $(grep -c " OUT " "$WORK/trace") - before )) -ge 6 ] && break; sleep 0.1; done
 [ $(( $(grep -c " OUT " "$WORK/trace") - before )) -ge 6 ] || fail "the run did not blink: $(outs)"

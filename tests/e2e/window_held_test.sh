@@ -13,17 +13,13 @@ export BREVANT_EMULATED_CARDS=0 BREVANT_EMULATED_TRACE="$WORK/trace"
 start_bg "$BIN/brevant"
 pid=$!
 win=$(wait_window $pid "Lorimet") || fail "main window did not show"
-eval "$(xdotool getwindowgeometry --shell "$win")"
-W=$WIDTH H=$HEIGHT
 
 has() { grep -qi -- "$2" <<<"$1"; }
 mapped() { has "$(xwininfo -id "$win" 2>/dev/null)" IsViewable; }
 until_true() { for _ in $(seq 50); do "$@" && return 0; sleep 0.1; done; return 1; }
 not() { ! "$@"; }
-# Test 1 in the Outputs box, a little above its middle as in window_buttons.sh.
-test1() {
-  xdotool mousemove --window "$win" $(( (79 + 19 + 39 / 2) * W / 328 )) $(( (19 + 38 + 20 / 2 - 8) * H / 359 ))
-}
+# Test 1 in the Outputs box.
+test1() { point_at group 79 19 39 20; }
 # The output byte of every report since start-up.
 outs() { grep " OUT " "$WORK/trace" | cut -d' ' -f6 | tail -n +4 | tr '\n' ' ' || true; }
 expect_outs() {  # what, the bytes since start-up

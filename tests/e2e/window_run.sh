@@ -20,22 +20,12 @@ start_bg "$BIN/brevant"
 pid=$!
 win=$(wait_window $pid "Lorimet") || fail "main window did not show"
 
-# Clicks the middle of a control given by its designed place; the layout
-# scales with the font, as the window does. "page" controls sit on a tab page.
-eval "$(xdotool getwindowgeometry --shell "$win")"
-W=$WIDTH H=$HEIGHT
-click() {  # where x y w h [button]
-  local x=$2 y=$3 w=$4 h=$5 b=${6:-1}
-  if [ "$1" = page ]; then x=$((x + 10)); y=$((y + 29)); fi
-  # A little above the middle: Qt's tab bar is lower than the design's.
-  xdotool mousemove --window "$win" $(( (x + w / 2) * W / 328 )) $(( (y + h / 2 - 6) * H / 359 )) click "$b"
-}
 outs() { grep " OUT " "$WORK/trace" | cut -d' ' -f6 || true; }  # byte 2 of each report
 
 [ "$(outs | wc -l)" = 3 ] || fail "start-up: expected three reports, got $(outs | wc -l)"
 
 # OPEN FILE, then type the file's path into the dialog as a person would.
-click page 11 196 60 38
+click_at page 11 196 60 38
 dialog=$(wait_window $pid "Open" 10) || fail "the file dialog did not open"
 xdotool windowfocus --sync "$dialog"
 xdotool type --delay 2 "$program"
@@ -43,7 +33,7 @@ xdotool key Return
 for _ in $(seq 50); do xdotool search --all --onlyvisible --pid $pid --name '^Open$' >/dev/null 2>&1 || break; sleep 0.1; done
 sleep 0.5  # the window takes clicks again once the load is done
 
-click page 163 196 60 38  # RUN BY TIMER
+click_at page 163 196 60 38  # RUN BY TIMER
 # The first steps as the board sees them: output 1 on, then output 2 blinking
 # beside it (03, 01, 03, ...).
 seen=""
@@ -54,7 +44,7 @@ for _ in $(seq 100); do
 done
 case "$seen" in "01 03 01 03 "*) ;; *) fail "the board did not follow the steps: $seen" ;; esac
 
-click strip 239 319 70 30  # EXIT, in the middle of the run
+click_at strip 239 319 70 30  # EXIT, in the middle of the run
 wait_exit $pid 10
 [ "$EXIT_CODE" = 1 ] || fail "exit code is $EXIT_CODE, not 1"
 [ "$(tail -n1 "$WORK/trace" | cut -d' ' -f2-)" = "0 OUT 00 05 00 00 00 00 00 10 10" ] ||

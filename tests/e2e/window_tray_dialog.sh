@@ -42,9 +42,6 @@ other_window() {  # big|small
   return 1
 }
 icon() { other_window small; }
-click_design() {  # x y w h: a control on the current page, by its designed place
-  xdotool mousemove --window "$win" $(( ($1 + 10 + $3 / 2) * W / 328 )) $(( ($2 + 29 + $4 / 2 - 8) * H / 359 )) click 1
-}
 
 # Into the tray and back: by the window's title bar and by the dialog's,
 # each twice, as a round trip can change what the window manager does.
@@ -66,7 +63,7 @@ round_trips() {  # the dialog's name
 
 # The open-file dialog, then a file chosen in it after the round trips.
 printf '0:00:00, ON1\n0:00:01, OFF1\n' >"$WORK/prog.txt"
-click_design 11 196 60 38  # OPEN FILE
+click_at page 11 196 60 38  # OPEN FILE
 until_true other_window big >/dev/null || fail "the file dialog did not open"
 dialog=$(other_window big)
 [ "$(xdotool getwindowname "$dialog")" = Open ] || fail "not the file dialog: $(xdotool getwindowname "$dialog")"
@@ -82,7 +79,7 @@ xdotool type --delay 2 "$WORK/prog.txt"
 xdotool key Return
 until_true not mapped "$dialog" || fail "the file dialog did not take the file after the round trips"
 sleep 0.3
-click_design 163 196 60 38  # RUN BY TIMER
+click_at page 163 196 60 38  # RUN BY TIMER
 for _ in $(seq 50); do grep -q " OUT 00 05 01 " "$WORK/trace" && break; sleep 0.1; done
 grep -q " OUT 00 05 01 " "$WORK/trace" || fail "the program chosen after the round trips did not run"
 sleep 1.5  # the run ends
@@ -90,7 +87,7 @@ sleep 1.5  # the run ends
 # The folder dialog, on the Inputs page; cancelled by its close box.
 xdotool mousemove --window "$win" $(( 100 * W / 328 )) $(( 18 * H / 359 )) click 1
 sleep 0.3
-click_design 110 205 124 24  # Input Logging Path
+click_at page 110 205 124 24  # Input Logging Path
 until_true other_window big >/dev/null || fail "the folder dialog did not open"
 dialog=$(other_window big)
 [ "$(xdotool getwindowname "$dialog")" != Open ] || fail "the file dialog, not the folder dialog"

@@ -95,6 +95,25 @@ wait_exit() {
   done
 }
 
+# Points at the middle of a control of the window $win by its designed
+# place x y w h: "page" controls sit on a tab page, "group" ones in the
+# Outputs box of the Sequencer page, "strip" ones on the window itself. The
+# layout scales with the font, as the window does; a little above the
+# middle, as Qt's tab bar is lower than the design's.
+point_at() {  # where x y w h
+  local x=$2 y=$3 WINDOW X Y WIDTH HEIGHT SCREEN
+  case $1 in
+    page) x=$((x + 10)); y=$((y + 29)) ;;
+    group) x=$((x + 19)); y=$((y + 38)) ;;
+  esac
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  xdotool mousemove --window "$win" $(((x + $4 / 2) * WIDTH / 328)) $(((y + $5 / 2 - 6) * HEIGHT / 359))
+}
+click_at() {  # where x y w h [button]
+  point_at "$1" "$2" "$3" "$4" "$5"
+  xdotool click "${6:-1}"
+}
+
 # Dismisses a message box as a person would with its close button; this
 # does not depend on which window has the keyboard focus, so tests on one
 # display do not disturb each other.
