@@ -3,13 +3,8 @@
 #include <atomic>
 #include <cstring>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <time.h>
-#endif
-
 #include "card/board.h"
+#include "platform/signal_safe_sleep.h"
 
 namespace tamsel {
 
@@ -33,14 +28,6 @@ struct WriteInFlight {
   ~WriteInFlight() { --writesInFlight; }
 };
 
-void sleepOneMillisecond() noexcept {
-#ifdef _WIN32
-  Sleep(1);
-#else
-  const timespec ms{0, 1000000};
-  nanosleep(&ms, nullptr);
-#endif
-}
 }  // namespace
 
 void buildOutputReport(std::int32_t code, Report& out) {
@@ -117,7 +104,7 @@ void emergencyOff() noexcept {
   if (device == nullptr || closed.exchange(true)) return;
   // A report already on its way lands first; not for long, as the dying
   // thread may be that writer itself.
-  for (int waited = 0; waited < 100 && writesInFlight > 0; ++waited) sleepOneMillisecond();
+  for (int waited = 0; waited < 100 && writesInFlight > 0; ++waited) brevant::platform::sleepOneMillisecond();
   device->emergencyWrite(emergencyReport);
 }
 

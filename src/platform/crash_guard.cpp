@@ -3,13 +3,13 @@
 #include <atomic>
 #include <csignal>
 
+#include "platform/signal_safe_sleep.h"
 #include "platform/stop_signals.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <signal.h>
-#include <time.h>
 
 #include <cerrno>
 #endif
@@ -30,14 +30,7 @@ void runLastActOnce() noexcept {
     phase_ = 2;
     return;
   }
-  for (int waited = 0; waited < 500 && phase_ != 2; ++waited) {
-#ifdef _WIN32
-    Sleep(1);
-#else
-    const timespec ms{0, 1000000};
-    nanosleep(&ms, nullptr);
-#endif
-  }
+  for (int waited = 0; waited < 500 && phase_ != 2; ++waited) sleepOneMillisecond();
 }
 
 #ifdef _WIN32
