@@ -82,7 +82,7 @@ class Program {
   // The closing: a run under way is asked to stop (not waited for), polling
   // ends, the closing report switches every output off as the board's last,
   // and with saveSettings the settings file is written. Later calls do
-  // nothing; no sink is called once it has returned.
+  // nothing. From its return on, no indicator or reading waits for the UI.
   void close(bool saveSettings);
   // No thread of ours runs after it: the UI call is detached first, so no
   // worker can be left waiting for the UI, then the run and its closers
