@@ -138,7 +138,9 @@ TEST_F(ProgramTest, ClosingSendsTheLastReportOnceAndSavesWhenAsked) {
     EXPECT_EQ(r.back(), (std::pair<unsigned, unsigned>{5, 0}));
     EXPECT_EQ(tamsel::vk::VK_Write(5), -1);  // nothing after the last report
     EXPECT_EQ(std::filesystem::exists(dir.path() / "lorimet.ini"), save);
-    if (save) EXPECT_EQ(testing_support::readFile(dir.path() / "lorimet.ini"), "500\r\n" + dir.str() + "\r\n");
+    if (save) {
+      EXPECT_EQ(testing_support::readFile(dir.path() / "lorimet.ini"), "500\r\n" + dir.str() + "\r\n");
+    }
   }
 }
 
