@@ -20,6 +20,7 @@
 #include "app/return_clicks.h"
 #include "app/tool_tip_provider.h"
 #include "app/window_design.h"
+#include "inputs/poller.h"  // the poll limits
 #include "sequence/run_state.h"
 #include "sequence/status.h"
 
@@ -243,13 +244,13 @@ void Form1::buildInputsPage(const ControlBuilder& make) {
 
   nudInputPollTime = new QSpinBox(tabPage2);
   nudInputPollTime->setObjectName("nudInputPollTime");
-  nudInputPollTime->setRange(100, 999999);
+  nudInputPollTime->setRange(kMinPollTime, kMaxPollTime);
   nudInputPollTime->setSingleStep(100);
   nudInputPollTime->setGroupSeparatorShown(true);
   // A typed number counts once it is committed (Return, leaving the box),
   // not at every digit on the way to it.
   nudInputPollTime->setKeyboardTracking(false);
-  nudInputPollTime->setValue(999999);  // before its handler is connected: no handler runs
+  nudInputPollTime->setValue(kMaxPollTime);  // before its handler is connected: no handler runs
   toolTip1->SetToolTip(nudInputPollTime, "Sets how often the inputs are read from the K8055 card");
   placeDesigned(nudInputPollTime, {15, 207, 82, 20}, make.scale());
 
