@@ -90,6 +90,9 @@ TEST(SettingsReader, AFileThatCannotBeReadGivesTheDefaults) {
 }
 
 TEST(SettingsReader, AFileWithoutReadPermissionGivesTheDefaults) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps rights in ACLs; the mode bits set here only mark files read-only";
+#endif
   if (testing_support::runningAsRoot()) GTEST_SKIP() << "root reads it anyway";
   TempDir dir;
   writeFile(dir.path() / kSettingsFileName, "500\r\nx\r\n");
@@ -150,6 +153,9 @@ TEST(SettingsWriter, AFolderWithALineBreakKeepsTheOldFile) {
 }
 
 TEST(SettingsWriter, AReadOnlyFolderKeepsTheOldFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps rights in ACLs; the mode bits set here only mark files read-only";
+#endif
   if (testing_support::runningAsRoot()) GTEST_SKIP() << "root writes into read-only folders";
   TempDir dir;
   writeFile(dir.path() / kSettingsFileName, "700\r\nold\r\n");
