@@ -3,7 +3,14 @@
 
 # hidapi: windows/hid.c from Debian's source package, unpacked by
 # scripts/deps. It loads hid.dll and cfgmgr32.dll itself at run time.
-set(LORIMET_HIDAPI_SOURCE_DIR "$ENV{HOME}/.cache/lorimet/hidapi" CACHE PATH
+if(DEFINED ENV{LORIMET_CACHE})
+  set(cache_dir "$ENV{LORIMET_CACHE}")
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+  set(cache_dir "$ENV{XDG_CACHE_HOME}/lorimet")
+else()
+  set(cache_dir "$ENV{HOME}/.cache/lorimet")
+endif()
+set(LORIMET_HIDAPI_SOURCE_DIR "${cache_dir}/hidapi" CACHE PATH
     "hidapi's source tree (scripts/deps unpacks Debian's)")
 if(NOT EXISTS ${LORIMET_HIDAPI_SOURCE_DIR}/windows/hid.c)
   message(FATAL_ERROR "No hidapi source in ${LORIMET_HIDAPI_SOURCE_DIR}: run scripts/deps")
