@@ -15,9 +15,9 @@ both() {
   [ "$lc" = "$wc" ] || fail "$name: exit code $wc on Windows, $lc on Linux"
   expect_crlf w.out "$name (stdout)"
   expect_crlf w.err "$name (stderr)"
-  tr -d '\r' <w.out | cmp -s - l.out || { diff -u l.out <(tr -d '\r' <w.out) >&2; fail "$name: stdout differs"; }
+  tr -d '\r' <w.out | cmp -s - l.out || { diff -u l.out <(tr -d '\r' <w.out) >&2 || true; fail "$name: stdout differs"; }
   tr -d '\r' <w.err | sed 's/brevant-check\.exe/brevant-check/' | cmp -s - l.err ||
-    { diff -u l.err <(tr -d '\r' <w.err) >&2; fail "$name: stderr differs"; }
+    { diff -u l.err <(tr -d '\r' <w.err) >&2 || true; fail "$name: stderr differs"; }
   echo "$name: exit $lc, $(wc -l <l.out) lines alike"
 }
 

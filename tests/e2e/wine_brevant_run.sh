@@ -16,7 +16,7 @@ wait_line() { # FILE LINE: until FILE holds LINE, or 60 s
 }
 same_text() { # LINUX WINDOWS NAME: the same lines, Windows' in CR LF
   expect_crlf "$2" "$3"
-  tr -d '\r' <"$2" | cmp -s - "$1" || { diff -u "$1" <(tr -d '\r' <"$2") >&2; fail "$3: the text differs"; }
+  tr -d '\r' <"$2" | cmp -s - "$1" || { diff -u "$1" <(tr -d '\r' <"$2") >&2 || true; fail "$3: the text differs"; }
 }
 # The reports of code 5 from trace $1, second by second from the first
 # step's: "second reports last-outputs". Reports of one instant may come in
@@ -107,7 +107,7 @@ same_text l.out w.out "timer demo (stdout)"
 step_seconds demo.steps l.trace >l.steps
 step_seconds demo.steps w.trace >w.steps
 awk '$2 != $3 { exit 1 }' l.steps || fail "timer demo on Linux: steps out of their second: $(cat l.steps)"
-cmp -s l.steps w.steps || { diff -u l.steps w.steps >&2; fail "timer demo: steps in other seconds on Windows"; }
+cmp -s l.steps w.steps || { diff -u l.steps w.steps >&2 || true; fail "timer demo: steps in other seconds on Windows"; }
 # The same reports, ending in the same eight clearing reports and the closing one.
 [ "$(outs w.trace | wc -w)" = "$(outs l.trace | wc -w)" ] ||
   fail "timer demo: $(outs w.trace | wc -w) reports on Windows, $(outs l.trace | wc -w) on Linux"
