@@ -3,7 +3,11 @@
 #include <cstdlib>
 #include <exception>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <string>
+#else
 #include <pwd.h>
 #include <unistd.h>
 #endif
@@ -13,7 +17,18 @@ namespace brevant::platform {
 std::filesystem::path pathFromNative(const char* name) noexcept {
   if (name == nullptr) return {};
   try {
+#ifdef _WIN32
+    // The command line's code page (UTF-8 for our tools, by their manifest);
+    // a narrow path would be read byte by byte.
+    const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, wide.data(), n);
+    wide.pop_back();
+    return std::filesystem::path(wide);
+#else
     return std::filesystem::path(name);
+#endif
   } catch (const std::exception&) {
     return {};
   }

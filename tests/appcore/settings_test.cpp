@@ -121,6 +121,9 @@ TEST(SettingsReader, AFileThatCannotBeReadGivesTheDefaults) {
 }
 
 TEST(SettingsReader, AFileWithoutReadPermissionGivesTheDefaults) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps rights in ACLs; the mode bits set here only mark files read-only";
+#endif
   if (testing_support::runningAsRoot()) GTEST_SKIP() << "root reads it anyway";
   TempDir dir;
   writeFile(dir.path() / kSettingsFileName, "500\r\nx\r\n");
@@ -130,6 +133,7 @@ TEST(SettingsReader, AFileWithoutReadPermissionGivesTheDefaults) {
 
 // Whatever the file is, the reader neither waits on it nor reads more
 // than a settings file can hold.
+#ifndef _WIN32  // pipes, devices and links as POSIX makes them
 struct KindCase {
   const char* name;
   void (*make)(const std::filesystem::path& file);
@@ -184,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  true}),
     [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 TEST(SettingsWriter, LeavesTwoLinesWithCrLf) {
   TempDir dir;
@@ -242,6 +247,9 @@ TEST(SettingsWriter, AFolderWithAControlCharacterKeepsTheOldFile) {
 }
 
 TEST(SettingsWriter, AReadOnlyFolderKeepsTheOldFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps rights in ACLs; the mode bits set here only mark files read-only";
+#endif
   if (testing_support::runningAsRoot()) GTEST_SKIP() << "root writes into read-only folders";
   TempDir dir;
   writeFile(dir.path() / kSettingsFileName, "700\r\nold\r\n");

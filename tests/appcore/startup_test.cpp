@@ -8,6 +8,7 @@
 #include "app/core/startup.h"
 #include "card/card.h"
 #include "card/emulated_board.h"
+#include "support/env.h"
 #include "support/recording_transport.h"
 
 namespace {
@@ -24,7 +25,7 @@ class StartUp : public ::testing::Test {
               ("brevant-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
                "-" + std::to_string(::getpid()));
     std::filesystem::create_directories(runtime);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.string().c_str(), 1);
     tamsel::resetCardForTest();
   }
   void TearDown() override {
@@ -48,6 +49,9 @@ tamsel::HidDeviceInfo board(int address) {
 }
 
 TEST_F(StartUp, UsesTheLowestAddressWithABoard) {
+#ifdef _WIN32
+  GTEST_SKIP() << "one start per process: the named mutex is held until the process ends";
+#endif
   struct {
     std::vector<int> boards;
     brevant::StartOutcome outcome;
@@ -61,7 +65,7 @@ TEST_F(StartUp, UsesTheLowestAddressWithABoard) {
     ScriptedTransport& t = use(devices);
     runtime /= "x";  // a fresh lock for each case
     std::filesystem::create_directories(runtime);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.string().c_str(), 1);
     const auto r = brevant::startUp();
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(r.address, c.address);
@@ -104,7 +108,7 @@ TEST_F(StartUp, BoardThatCannotBeOpenedIsExplained) {
     }
     runtime /= "x";  // a fresh lock for each case
     std::filesystem::create_directories(runtime);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.string().c_str(), 1);
     const auto r = brevant::startUp();
     EXPECT_EQ(r.outcome, brevant::StartOutcome::NoCard);
     EXPECT_NE(r.openFailure.find(c.path), std::string::npos) << r.openFailure;

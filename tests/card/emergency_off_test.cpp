@@ -92,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Crashes in a child process: the board's last report is the all-off one,
 // and the child still dies of SIGABRT.
+#ifndef _WIN32  // a death by signal, as POSIX reports it
 void abortNow() { std::abort(); }
 void throwOnAThread() {
   std::thread([] { throw std::runtime_error("nobody catches this"); }).join();
@@ -117,5 +118,6 @@ INSTANTIATE_TEST_SUITE_P(Crashes, CrashCases, ::testing::Values(&abortNow, &thro
                          [](const auto& info) {
                            return std::string(info.index == 0 ? "Abort" : "UncaughtException");
                          });
+#endif
 
 }  // namespace

@@ -27,7 +27,10 @@ class EmulatedBoard : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    transport.reset();  // Windows removes no file the trace still holds open
+    fs::remove_all(dir);
+  }
 
   std::unique_ptr<tamsel::HidDevice> openFirst(const std::string& cards) {
     transport = tamsel::makeEmulatedTransport(

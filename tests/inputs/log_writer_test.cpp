@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "inputs/temp_dir.h"
@@ -56,9 +58,14 @@ TEST(LogFile, NameCarriesTheCardAddress) {
 }
 
 TEST(LogFile, SeparatorIsAddedEvenAfterOne) {
-  EXPECT_EQ(logFilePath("/data", 0), "/data/CARD0-INS.txt");
-  EXPECT_EQ(logFilePath("/data/", 0), "/data//CARD0-INS.txt");
-  EXPECT_EQ(logFilePath("", 3), "/CARD3-INS.txt");
+#ifdef _WIN32
+  const std::string sep = "\\";
+#else
+  const std::string sep = "/";
+#endif
+  EXPECT_EQ(logFilePath("/data", 0), "/data" + sep + "CARD0-INS.txt");
+  EXPECT_EQ(logFilePath("/data/", 0), "/data/" + sep + "CARD0-INS.txt");
+  EXPECT_EQ(logFilePath("", 3), sep + "CARD3-INS.txt");
 
   TempDir dir;
   logWriter(dir.str() + "/", 0, {});
@@ -118,6 +125,9 @@ TEST(LogFile, KeepsItsPermissionsAndALinkToIt) {
 }
 
 TEST(LogFile, AReadOnlyFolderKeepsTheOldFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps rights in ACLs; the mode bits set here only mark files read-only";
+#endif
   if (testing_support::runningAsRoot()) GTEST_SKIP() << "root writes into read-only folders";
   TempDir dir;
   logWriter(dir.str(), 0, {0x11, 4660, 256, 128, 255});
@@ -153,7 +163,12 @@ TEST(LogFile, AReaderInATightLoopOnlyEverSeesWholeFiles) {
   std::thread reader([&] {
     const auto path = fileIn(dir);
     do {
-      const std::string t = readFile(path);
+      std::ifstream in(path, std::ios::binary);
+#ifdef _WIN32
+      // An open that meets the replace fails there; such a reader tries again.
+      if (!in.is_open()) continue;
+#endif
+      const std::string t((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       ++reads;
       if (t != textA && t != textB) {
         ++bad;

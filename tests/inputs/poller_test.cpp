@@ -381,7 +381,14 @@ TEST_F(PollerTest, WithRealTimersTheReaderSeesOnlyWholeReadings) {
   std::string seen, bad;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (seen != last && std::chrono::steady_clock::now() < deadline) {
+#ifdef _WIN32
+    // An open that meets the replace fails there; such a reader tries again.
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) continue;
+    seen.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+#else
     seen = readFile(path);
+#endif
     if (std::find(valid.begin(), valid.end(), seen) == valid.end()) bad = seen.empty() ? "(empty)" : seen;
   }
   pool->shutdown();

@@ -53,6 +53,10 @@ inline void writeFile(const std::filesystem::path& p, const std::string& bytes) 
   out << bytes;
 }
 
+#ifdef _WIN32
+inline bool runningAsRoot() { return false; }  // no root: rights are per file
+#else
 inline bool runningAsRoot() { return ::geteuid() == 0; }
+#endif
 
 }  // namespace testing_support

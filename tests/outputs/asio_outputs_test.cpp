@@ -1,6 +1,7 @@
 // Blink and pulse on the real timers: order and state, never time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -20,14 +21,24 @@ TEST(OutputsOnAsio, BlinkAlternatesUntilCloserAndThenStaysOff) {
   std::this_thread::sleep_for(std::chrono::milliseconds(80));  // room for a stray expiry
   EXPECT_EQ(a.boardStates(), atEnd);
 
-  ASSERT_GE(atEnd.size(), 13u);
-  const std::size_t blinkReports = atEnd.size() - 8;
-  for (std::size_t i = 0; i < blinkReports; ++i) EXPECT_EQ(atEnd[i], i % 2 == 0 ? 0x04u : 0x00u) << i;
-  for (std::size_t i = blinkReports + 2; i < atEnd.size(); ++i) EXPECT_EQ(atEnd[i], 0x00u) << i;
+  // One indicator code per report. The closer begins at the last code 10;
+  // until it clears output 3 (the last code 30), the blink may still switch
+  // output 3, more than once on a slow machine; after, nothing moves.
   const auto codes = a.lights();
-  ASSERT_GE(codes.size(), 8u);
-  EXPECT_EQ(std::vector<int>(codes.end() - 8, codes.end()),
-            (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80}));
+  ASSERT_EQ(codes.size(), atEnd.size());
+  const auto lastOf = [&codes](int code) {
+    return static_cast<std::size_t>(std::find(codes.rbegin(), codes.rend(), code).base() - codes.begin()) - 1;
+  };
+  const std::size_t closerAt = lastOf(10), cleared3 = lastOf(30);
+  ASSERT_LT(closerAt, codes.size());
+  ASSERT_LT(cleared3, codes.size());
+  ASSERT_GE(closerAt, 5u);
+  std::vector<int> closing;
+  for (std::size_t i = closerAt; i < codes.size(); ++i)
+    if (codes[i] / 10 != 3 || i == cleared3) closing.push_back(codes[i]);
+  EXPECT_EQ(closing, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80}));
+  for (std::size_t i = 0; i < closerAt; ++i) EXPECT_EQ(atEnd[i], i % 2 == 0 ? 0x04u : 0x00u) << i;
+  for (std::size_t i = cleared3; i < atEnd.size(); ++i) EXPECT_EQ(atEnd[i], 0x00u) << i;
   EXPECT_EQ(a.outputs.phase(3), brevant::kSteady);
   EXPECT_FALSE(a.offUiThread);
 }

@@ -1,3 +1,5 @@
+// Modes, owners and symbolic links as POSIX has them.
+#ifndef _WIN32
 #include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>
@@ -228,3 +230,4 @@ TEST(ReplaceFile, SweepsEachWorkingDirectoryItWritesIn) {
 
 }  // namespace
 }  // namespace brevant
+#endif

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <QChar>
 #include <string>
+
+// The table is compared with Qt's, where the build has Qt (not on Windows).
+#if __has_include(<QChar>)
+#include <QChar>
+#define LORIMET_HAVE_QCHAR 1
+#endif
 
 namespace {
 
 using brevant::case_fold::foldedAt;
 using brevant::case_fold::simple;
 
+#ifdef LORIMET_HAVE_QCHAR
 TEST(CaseFold, EveryCodePointFoldsAsQtFoldsIt) {
   int wrong = 0;
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
@@ -18,6 +24,7 @@ TEST(CaseFold, EveryCodePointFoldsAsQtFoldsIt) {
   }
   EXPECT_EQ(wrong, 0);
 }
+#endif
 
 TEST(CaseFold, ReadsOneCharacterOfUtf8AndStandsMalformedBytesAlone) {
   const struct {

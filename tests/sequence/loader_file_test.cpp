@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
+#ifdef __linux__
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -46,7 +48,7 @@ class LoaderFile : public ::testing::Test {
     std::ofstream(p, std::ios::binary) << bytes;
     return p.string();
   }
-  LoadOutcome load(const std::string& path) { return brevant::loadSequenceFile(path, LocaleForms{}); }
+  LoadOutcome load(const fs::path& path) { return brevant::loadSequenceFile(path, LocaleForms{}); }
 
   fs::path dir_;
 };
@@ -231,7 +233,13 @@ TEST_F(LoaderFile, NamesLoadWhateverTheirBytes) {
   };
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
+#ifdef _WIN32
+    // Windows names are UTF-16: the name's letters, not its bytes.
+    const fs::path path = dir_ / fs::path(std::u8string(name.begin(), name.end()));
+    std::ofstream(path, std::ios::binary) << "18:00,ON1\n";
+#else
     const std::string path = write(name, "18:00,ON1\n");
+#endif
     ASSERT_TRUE(fs::exists(path));
     EXPECT_TRUE(brevant::sequenceFileExists(path));
     EXPECT_EQ(load(path).status.text, "Ready");
