@@ -52,15 +52,13 @@ bool replaceFile(const std::filesystem::path& target, std::string_view bytes, bo
             written == bytes.size();
   if (ok && durable) ok = FlushFileBuffers(h) != 0;
   ok = CloseHandle(h) != 0 && ok;
-  // ReplaceFileW keeps the old file's security and attributes. Both fail
-  // while a reader holds the target without sharing delete: that write is
-  // skipped.
-  if (ok && exists &&
-      ReplaceFileW(named.c_str(), tmp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                   nullptr) != 0)
-    return true;
-  const DWORD flags = durable ? MOVEFILE_WRITE_THROUGH : 0;
-  if (ok && !exists && MoveFileExW(tmp.c_str(), named.c_str(), flags) != 0) return true;
+  // A rename over the target: the new file takes the folder's inherited
+  // security, as the old one had. (ReplaceFileW would keep the old file's,
+  // but leaves backup files behind while a reader holds the target.) It
+  // fails while a reader holds the target without sharing delete, or when
+  // the target is read-only: that write is skipped.
+  const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
+  if (ok && MoveFileExW(tmp.c_str(), named.c_str(), flags) != 0) return true;
   DeleteFileW(tmp.c_str());
   return false;
 }

@@ -29,6 +29,10 @@ struct ReadCase {
 class SettingsRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(SettingsRead, GivesTheStoredValuesOrBothDefaults) {
+#ifdef _WIN32
+  // Windows paths reach 32767 characters: no folder within 4 KiB is longer.
+  if (std::string(GetParam().name) == "FolderLongerThanAnyPath") GTEST_SKIP();
+#endif
   TempDir dir;
   writeFile(dir.path() / kSettingsFileName, GetParam().bytes);
   EXPECT_EQ(iniReader(dir.path()), GetParam().expected.value_or(defaultSettings()));
@@ -230,13 +234,20 @@ TEST(SettingsWriter, AFailedWriteChangesNothing) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{kSettingsFileName, "plain"}));
 }
 
+// Longer than the longest path the platform opens.
+#ifdef _WIN32
+constexpr std::size_t kLongerThanAnyPath = 32768;
+#else
+constexpr std::size_t kLongerThanAnyPath = 5000;
+#endif
+
 // Written, such a folder would come back cut at its line break, or as the
 // defaults.
 TEST(SettingsWriter, AFolderWithAControlCharacterKeepsTheOldFile) {
   for (const std::string& folder :
        {std::string("/tmp/new\nline"), std::string("/tmp/carriage\rreturn"), std::string("/tmp/ends\r\n"),
         std::string("\n"), std::string("/tmp/victim\0/x", 14), std::string("/tmp/a\tb"),
-        std::string(5000, 'a')}) {
+        std::string(kLongerThanAnyPath, 'a')}) {
     SCOPED_TRACE(testing::PrintToString(folder));
     TempDir dir;
     writeFile(dir.path() / kSettingsFileName, "700\r\nold\r\n");

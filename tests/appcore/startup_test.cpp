@@ -89,6 +89,9 @@ TEST_F(StartUp, SecondStartInTheSameSessionIsRefusedWithoutAProbe) {
 // The udev hint answers only a refusal by permissions, not a board that
 // another program holds.
 TEST_F(StartUp, BoardThatCannotBeOpenedIsExplained) {
+#ifdef _WIN32
+  GTEST_SKIP() << "one start per process: the named mutex is held until the process ends";
+#endif
   const struct {
     const char* name;
     bool busy;  // the emulated board held open, else a scripted refusal

@@ -38,6 +38,7 @@ class EmergencyOff : public ::testing::Test {
     tamsel::vk::VK_Write(5);
   }
   void TearDown() override {
+    delete tamsel::_card.handle;  // lets go of the trace, which Windows will not delete while open
     tamsel::resetCardForTest();
     tamsel::setTransport(nullptr);
     fs::remove(trace);

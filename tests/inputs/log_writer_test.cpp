@@ -109,6 +109,9 @@ TEST(LogFile, AFolderWithANulIsNeverWritten) {
 
 // A user's choices about the file outlive our writes.
 TEST(LogFile, KeepsItsPermissionsAndALinkToIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "modes and symbolic links as POSIX has them; Windows refuses a link";
+#endif
   TempDir dir, elsewhere;
   const auto real = elsewhere.path() / "inputs.txt";
   writeFile(real, "old");

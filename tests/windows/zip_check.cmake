@@ -1,4 +1,4 @@
-# The ZIP for Windows users: the two tools, the README and the samples at
+# The ZIP for Windows users: the two tools, the licence, the README and the samples at
 # its top, and the tools in it work on its samples (under Wine).
 # -DBUILD_DIR -DSOURCE_DIR -DWORK_DIR -DWINE
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -23,7 +23,7 @@ if(NOT n EQUAL 1)
 endif()
 file(GLOB_RECURSE got RELATIVE ${top} ${top}/*)
 file(GLOB samples RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/samples/*.txt)
-set(want README.md brevant-check.exe brevant-run.exe ${samples})
+set(want LICENSE README.md brevant-check.exe brevant-run.exe ${samples})
 list(SORT got)
 list(SORT want)
 if(NOT got STREQUAL want)
