@@ -109,8 +109,11 @@ step_seconds demo.steps w.trace >w.steps
 awk '$2 != $3 { exit 1 }' l.steps || fail "timer demo on Linux: steps out of their second: $(cat l.steps)"
 cmp -s l.steps w.steps || { diff -u l.steps w.steps >&2 || true; fail "timer demo: steps in other seconds on Windows"; }
 # The same reports, ending in the same eight clearing reports and the closing one.
-[ "$(outs w.trace | wc -w)" = "$(outs l.trace | wc -w)" ] ||
-  fail "timer demo: $(outs w.trace | wc -w) reports on Windows, $(outs l.trace | wc -w) on Linux"
+# A blink edge due in the very moment a step cuts the blink off may come just
+# before or just after it, on either system: one report more or less.
+lw=$(outs w.trace | wc -w) ll=$(outs l.trace | wc -w)
+[ $((lw - ll)) -le 1 ] && [ $((ll - lw)) -le 1 ] ||
+  fail "timer demo: $lw reports on Windows, $ll on Linux"
 [ "$(outs w.trace | tr ' ' '\n' | tail -n 10)" = "$(outs l.trace | tr ' ' '\n' | tail -n 10)" ] ||
   fail "timer demo: the run ended otherwise on Windows: $(outs w.trace)"
 # Every report in the same second as on Linux, unless a blink's phases,
