@@ -21,14 +21,15 @@ void defineRunCommandLine(CommandLine& line, RunArguments& into) {
                                                                 : "not a card address (0 to 3): '" + v + "'";
           },
           ""));
-  CLI::Option* events = app.add_flag(
+  app.add_flag(
       "--events", into.events,
       "Print one line per step as it fires: local time with milliseconds, STEP, the step's index "
       "(from 0), its line in the file and what it does, e.g. 2026-12-20T18:30:00.001 STEP 3 7 BL 2 500 250");
   CLI::Option* allOff = app.add_flag("--all-off", into.allOff,
                                      "Switch every output of the board off with one report, and end");
   byClock->excludes(byTimer);
-  for (CLI::Option* o : {byClock, byTimer, events, file}) o->excludes(allOff);
+  // --events is let through, so that a service's options serve its --all-off too.
+  for (CLI::Option* o : {byClock, byTimer, file}) o->excludes(allOff);
   app.callback([&into, file] {
     if (into.allOff) return;
     if (!into.byClock && !into.byTimer) throw CLI::RequiredError("--by-clock, --by-timer or --all-off");
