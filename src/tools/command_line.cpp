@@ -64,8 +64,11 @@ class HelpFormatter : public CLI::Formatter {
 
 CommandLine::CommandLine(std::string toolName, std::string description)
     : app(std::move(description), toolName), name(std::move(toolName)) {
+  // First, so that their callbacks run before any other option is checked.
   app.set_version_flag("--version", versionText(name), "Print the version and exit");
-  app.set_help_flag("-h,--help", "Print this help and exit");
+  // A flag of our own: CLI11's checks the other options first.
+  app.set_help_flag();
+  app.add_flag_callback("-h,--help", [] { throw CLI::CallForHelp(); }, "Print this help and exit");
   app.formatter(std::make_shared<HelpFormatter>(*this));
 }
 

@@ -108,6 +108,8 @@ TEST(RunCommandLine, HelpAndVersionGoToStdout) {
       {{"--by-clock", "-h"}, "  128+N a run by timer stopped by signal N"},
       {{"--version"}, "brevant-run " LORIMET_VERSION},
       {{"--card", "9", "--version"}, "brevant-run " LORIMET_VERSION},
+      {{"--card", "9", "--help"}, "Usage: brevant-run "},
+      {{"--bogus", "-h"}, "Usage: brevant-run "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.words));

@@ -43,7 +43,7 @@ std::string optionEntry(const CLI::Option& o) {
 // The options, grouped as the help groups them, --help and --version last.
 std::string optionsSection(const CommandLine& line) {
   std::string out, last, group;
-  const auto* help = line.app.get_help_ptr();
+  const auto* help = line.app.get_option_no_throw("--help");
   const auto* version = line.app.get_option_no_throw("--version");
   for (const CLI::Option* o : line.app.get_options()) {
     if (o->get_positional() || o == help || o == version || o->get_group().empty()) continue;
@@ -52,7 +52,9 @@ std::string optionsSection(const CommandLine& line) {
     last = group;
     out += optionEntry(*o);
   }
-  return out + optionEntry(*version) + optionEntry(*help);
+  for (const CLI::Option* last : {version, help})
+    if (last != nullptr) out += optionEntry(*last);
+  return out;
 }
 
 std::string exitSection(const CommandLine& line) {
