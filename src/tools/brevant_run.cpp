@@ -160,11 +160,12 @@ int main(int argc, char** argv) {
   events.runUntil([&] { return sequencer.state() == brevant::RunState::Loaded; });
   signals.setHandler(nullptr);  // nothing is left to stop
   program.waitForClosers();
+  const brevant::RunEnd end = sequencer.lastRunEnd();  // the sequencer goes with shutDown
   program.close(false);
   program.shutDown();  // no tick or expiry runs past here
   signals.shutDownDone();
 
-  switch (sequencer.lastRunEnd()) {
+  switch (end) {
     case brevant::RunEnd::Failed:
       return kRunFailed;
     case brevant::RunEnd::Stopped:

@@ -28,7 +28,7 @@ std::string drivenElsewhereText(int address) {
 // drives is not touched at all. False when none was opened.
 bool openCard(int address, bool& drivenElsewhere) {
   drivenElsewhere = cardLock().acquire(address) == platform::InstanceLock::AlreadyRunning;
-  if (!drivenElsewhere) tamsel::_card.handle = tamsel::vk::VK_Open(address);
+  tamsel::_card.handle = drivenElsewhere ? nullptr : tamsel::vk::VK_Open(address);
   if (tamsel::_card.handle != nullptr) return true;
   cardLock().release();
   return false;
