@@ -37,6 +37,15 @@ class HelpFormatter : public CLI::Formatter {
  public:
   explicit HelpFormatter(const CommandLine& line) : line_(line) {}
 
+  std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
+    std::string out = make_description(app) + make_usage(app, "") + make_positionals(app);
+    for (const std::string& group : app->get_groups()) {
+      const auto options = app->get_options(
+          [&group](const CLI::Option* o) { return o->get_group() == group && o->nonpositional(); });
+      if (!group.empty() && !options.empty()) out += make_group(group, false, options);
+    }
+    return out + "\n" + make_footer(app);
+  }
   std::string make_usage(const CLI::App*, std::string) const override {
     return "Usage: " + line_.name + " " + line_.synopsis + "\n";
   }
