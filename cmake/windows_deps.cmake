@@ -35,6 +35,15 @@ if(NOT EXISTS ${asio_dir}/asio.hpp)
 endif()
 set(ASIO_INCLUDE_DIR ${asio_dir} CACHE PATH "Asio's headers" FORCE)
 
+# CLI11 (header-only) the same way.
+set(cli11_dir ${CMAKE_BINARY_DIR}/cli11-include)
+if(NOT EXISTS ${cli11_dir}/CLI)
+  find_path(cli11_root CLI/CLI.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  file(MAKE_DIRECTORY ${cli11_dir})
+  file(CREATE_LINK ${cli11_root}/CLI ${cli11_dir}/CLI SYMBOLIC)
+endif()
+set(CLI11_INCLUDE_DIR ${cli11_dir} CACHE PATH "CLI11's headers" FORCE)
+
 # GoogleTest from the sources Debian's googletest package ships; it makes
 # the GTest:: targets that find_package would.
 if(LORIMET_TESTS)

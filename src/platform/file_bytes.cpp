@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <system_error>
@@ -30,18 +31,37 @@ constexpr long long kGaveUp = -2;
 
 // Calls readSome(buffer, n), which returns the bytes read, 0 at the end,
 // -1 on a failure or kGaveUp, until the end.
+constexpr const char* kNotRegular = "not a regular file";
+constexpr const char* kWouldWait = "reading it would wait, or was interrupted";
+
+// errno in the system's words.
+std::string systemWords(int error) { return std::strerror(error); }
+
 template <typename ReadSome>
-FileRead readToEnd(std::string& bytes, std::size_t size, std::size_t limit, ReadSome readSome) {
-  if (size > limit) return FileRead::TooLarge;
+FileRead readToEnd(std::string& bytes, std::size_t size, std::size_t limit, std::string& why,
+                   ReadSome readSome) {
+  if (size > limit) {
+    why = tooLargeText(limit);
+    return FileRead::TooLarge;
+  }
   bytes.reserve(size + kChunk);  // a file can grow while it is read
   for (;;) {
     const std::size_t had = bytes.size();
     bytes.resize(had + kChunk);
     const long long got = readSome(bytes.data() + had, kChunk);
     bytes.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
-    if (got == kGaveUp) return FileRead::CantOpen;
-    if (got < 0) return FileRead::ReadError;
-    if (bytes.size() > limit) return FileRead::TooLarge;
+    if (got == kGaveUp) {
+      why = kWouldWait;
+      return FileRead::CantOpen;
+    }
+    if (got < 0) {
+      why = systemWords(errno);
+      return FileRead::ReadError;
+    }
+    if (bytes.size() > limit) {
+      why = tooLargeText(limit);
+      return FileRead::TooLarge;
+    }
     if (got == 0) return FileRead::Ok;
   }
 }
@@ -52,15 +72,24 @@ struct CloseFile {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-FileRead readOpened(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes) {
+FileRead readOpened(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes,
+                    std::string& why) {
   const std::unique_ptr<std::FILE, CloseFile> in(_wfopen(file.c_str(), L"rb"));
-  if (!in) return FileRead::CantOpen;
-  struct _stat64 st {};
-  if (_fstat64(_fileno(in.get()), &st) != 0) return FileRead::CantOpen;
-  const bool regular = (st.st_mode & _S_IFMT) == _S_IFREG;
-  if (!regular && !(pipes == Pipes::ReadToEnd && (st.st_mode & _S_IFMT) == _S_IFIFO))
+  if (!in) {
+    why = systemWords(errno);
     return FileRead::CantOpen;
-  return readToEnd(bytes, regular ? static_cast<std::size_t>(st.st_size) : 0, limit,
+  }
+  struct _stat64 st {};
+  if (_fstat64(_fileno(in.get()), &st) != 0) {
+    why = systemWords(errno);
+    return FileRead::CantOpen;
+  }
+  const bool regular = (st.st_mode & _S_IFMT) == _S_IFREG;
+  if (!regular && !(pipes == Pipes::ReadToEnd && (st.st_mode & _S_IFMT) == _S_IFIFO)) {
+    why = kNotRegular;
+    return FileRead::CantOpen;
+  }
+  return readToEnd(bytes, regular ? static_cast<std::size_t>(st.st_size) : 0, limit, why,
                    [&](char* to, std::size_t n) -> long long {
                      const std::size_t got = std::fread(to, 1, n, in.get());
                      return std::ferror(in.get()) ? -1 : static_cast<long long>(got);
@@ -92,18 +121,28 @@ bool waitForData(int fd) {
   return (p.revents & POLLNVAL) == 0;
 }
 
-FileRead readOpened(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes) {
+FileRead readOpened(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes,
+                    std::string& why) {
   // Opened without waiting, and left so: a pipe that took the file's place
   // since the check, or a proc file such as /proc/kmsg, would otherwise hold
   // the thread in open or read, where no stop reaches it.
   const Descriptor in(::open(file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-  if (in.get() < 0) return errno == ENOENT ? FileRead::Missing : FileRead::CantOpen;
+  if (in.get() < 0) {
+    why = systemWords(errno);
+    return errno == ENOENT ? FileRead::Missing : FileRead::CantOpen;
+  }
   struct stat st {};
-  if (::fstat(in.get(), &st) != 0 || st.st_size < 0) return FileRead::CantOpen;
+  if (::fstat(in.get(), &st) != 0 || st.st_size < 0) {
+    why = systemWords(errno);
+    return FileRead::CantOpen;
+  }
   const bool regular = S_ISREG(st.st_mode);
   const bool pipe = !regular && pipes == Pipes::ReadToEnd && S_ISFIFO(st.st_mode);
-  if (!regular && !pipe) return FileRead::CantOpen;
-  return readToEnd(bytes, regular ? static_cast<std::size_t>(st.st_size) : 0, limit,
+  if (!regular && !pipe) {
+    why = kNotRegular;
+    return FileRead::CantOpen;
+  }
+  return readToEnd(bytes, regular ? static_cast<std::size_t>(st.st_size) : 0, limit, why,
                    [&](char* to, std::size_t n) -> long long {
                      for (;;) {
                        // A pipe's read of 0 is its end only once poll says so.
@@ -119,14 +158,25 @@ FileRead readOpened(const fs::path& file, std::string& bytes, std::size_t limit,
 
 #endif
 
-FileRead readFile(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes) {
+std::string missingWords(const fs::file_status& status, const std::error_code& ec) {
+  if (fs::is_directory(status)) return systemWords(EISDIR);
+  return ec ? ec.message() : systemWords(ENOENT);
+}
+
+FileRead readFile(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes,
+                  std::string& why) {
   std::error_code ec;
   const fs::file_status status = fs::status(file, ec);
-  if (ec || !fs::exists(status) || fs::is_directory(status)) return FileRead::Missing;
+  if (ec || !fs::exists(status) || fs::is_directory(status)) {
+    why = missingWords(status, ec);
+    return FileRead::Missing;
+  }
   // Not even opened: a device can act on being opened (a serial line, a tape).
-  if (!fs::is_regular_file(status) && !(pipes == Pipes::ReadToEnd && fs::is_fifo(status)))
+  if (!fs::is_regular_file(status) && !(pipes == Pipes::ReadToEnd && fs::is_fifo(status))) {
+    why = kNotRegular;
     return FileRead::CantOpen;
-  return readOpened(file, bytes, limit, pipes);
+  }
+  return readOpened(file, bytes, limit, pipes, why);
 }
 
 }  // namespace
@@ -137,18 +187,30 @@ bool fileExists(const fs::path& file) noexcept {
   return !ec && fs::exists(status) && !fs::is_directory(status);
 }
 
-FileRead readWholeFile(const fs::path& file, std::string& bytes, std::size_t limit,
-                       Pipes pipes) noexcept {
+std::string whyMissing(const fs::path& file) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(file, ec);
+  return missingWords(status, ec);
+}
+
+std::string tooLargeText(std::size_t limit) {
+  return "file too large (over " + std::to_string(limit >> 20) + " MiB)";
+}
+
+FileRead readWholeFile(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes,
+                       std::string* why) noexcept {
+  std::string reason;
+  FileRead result = FileRead::CantOpen;
   try {
     bytes.clear();
-    const FileRead result = readFile(file, bytes, limit, pipes);
-    if (result != FileRead::Ok) bytes.clear();
-    return result;
-  } catch (const std::exception&) {
+    result = readFile(file, bytes, limit, pipes, reason);
+  } catch (const std::exception& e) {
     // No memory for the bytes, or a name the system cannot take.
-    bytes.clear();
-    return FileRead::CantOpen;
+    reason = e.what();
   }
+  if (result != FileRead::Ok) bytes.clear();
+  if (why != nullptr && result != FileRead::Ok) *why = std::move(reason);
+  return result;
 }
 
 }  // namespace brevant::platform

@@ -22,13 +22,20 @@ enum class Pipes { Refuse, ReadToEnd };
 
 // Whether there is something at the path that is not a folder.
 bool fileExists(const std::filesystem::path& file) noexcept;
+// Why fileExists said no, in the system's words.
+std::string whyMissing(const std::filesystem::path& file);
 
 // Reads the regular file into bytes, in one go. Anything else (a device, a
 // socket, a pipe unless allowed) is CantOpen and is never waited on; so is
 // a regular file whose read would wait. An allowed pipe is waited on until
 // its writer closes it; a signal that is handled ends that wait as
-// CantOpen. More than `limit` bytes is TooLarge. Throws nothing.
+// CantOpen. More than `limit` bytes is TooLarge. On a failure, `why` (when
+// given) says what a person is told: the system's words for the error,
+// "not a regular file", "file too large (over 256 MiB)". Throws nothing.
 FileRead readWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t limit,
-                       Pipes pipes = Pipes::Refuse) noexcept;
+                       Pipes pipes = Pipes::Refuse, std::string* why = nullptr) noexcept;
+
+// The words for a limit that was passed, as readWholeFile gives them.
+std::string tooLargeText(std::size_t limit);
 
 }  // namespace brevant::platform

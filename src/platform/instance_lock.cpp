@@ -10,12 +10,48 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <string>
 #endif
+
+#include <string>
+#include <utility>
 
 namespace brevant::platform {
 
+CardLock::CardLock(CardLock&& other) noexcept { *this = std::move(other); }
+
+CardLock& CardLock::operator=(CardLock&& other) noexcept {
+  if (this != &other) {
+    release();
 #ifdef _WIN32
+    handle_ = std::exchange(other.handle_, nullptr);
+#else
+    fd_ = std::exchange(other.fd_, -1);
+#endif
+  }
+  return *this;
+}
+
+CardLock::~CardLock() { release(); }
+
+#ifdef _WIN32
+
+InstanceLock CardLock::acquire(int address) {
+  release();
+  const std::string name = "brevant.exe.card" + std::to_string(address);
+  HANDLE h = CreateMutexA(nullptr, FALSE, name.c_str());
+  if (h == nullptr) return InstanceLock::Unavailable;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(h);  // only its holder keeps the name alive
+    return InstanceLock::AlreadyRunning;
+  }
+  handle_ = h;
+  return InstanceLock::Acquired;
+}
+
+void CardLock::release() noexcept {
+  if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
+  handle_ = nullptr;
+}
 
 InstanceLock acquireInstanceLock() {
   // The handle stays open until the process ends.
@@ -91,6 +127,28 @@ InstanceLock acquireInstanceLock() {
   // drops its lock with it, even after a kill.
   if (marker >= 0 && result == InstanceLock::Unavailable) ::close(marker);
   return result;
+}
+
+// Unlike the instance marker, a refused copy keeps nothing: the board is
+// free again the moment its driver ends.
+InstanceLock CardLock::acquire(int address) {
+  release();
+  const std::string dir = lockDirectory();
+  if (dir.empty()) return InstanceLock::Unavailable;
+  const int fd = openLockFile(dir + "/brevant.exe.card" + std::to_string(address) + ".lock");
+  if (fd < 0) return InstanceLock::Unavailable;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return held ? InstanceLock::AlreadyRunning : InstanceLock::Unavailable;
+  }
+  fd_ = fd;
+  return InstanceLock::Acquired;
+}
+
+void CardLock::release() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 #endif

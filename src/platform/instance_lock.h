@@ -17,4 +17,29 @@ enum class InstanceLock {
 // while any copy exists.
 InstanceLock acquireInstanceLock();
 
+// A board is driven by one program at a time, even when copies that drive
+// different boards run side by side.
+class CardLock {
+ public:
+  CardLock() = default;
+  ~CardLock();
+  CardLock(CardLock&& other) noexcept;
+  CardLock& operator=(CardLock&& other) noexcept;
+  CardLock(const CardLock&) = delete;
+  CardLock& operator=(const CardLock&) = delete;
+
+  // Windows: the named mutex "brevant.exe.cardN". Elsewhere: flock on
+  // "brevant.exe.cardN.lock" beside the instance lock. AlreadyRunning while
+  // another copy holds that card; held until release() or the process ends.
+  InstanceLock acquire(int address);
+  void release() noexcept;
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+};
+
 }  // namespace brevant::platform

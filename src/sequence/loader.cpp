@@ -65,22 +65,24 @@ bool sequenceFileExists(const std::filesystem::path& file) noexcept {
 
 LoadOutcome loadSequenceFile(const std::filesystem::path& file, const LocaleForms& locale,
                              Pipes pipes) {
-  std::string bytes;
-  switch (platform::readWholeFile(file, bytes, kSequenceFileLimit, pipes)) {
+  std::string bytes, why;
+  LoadOutcome outcome;
+  switch (platform::readWholeFile(file, bytes, kSequenceFileLimit, pipes, &why)) {
     case platform::FileRead::Ok:
       return loadSequenceBytes(bytes, locale);
-    case platform::FileRead::Missing: {
-      LoadOutcome outcome;  // nothing else changes
-      outcome.status = cantOpenStatus();
-      return outcome;
-    }
+    case platform::FileRead::Missing:
+      outcome.status = cantOpenStatus();  // nothing else changes
+      break;
     case platform::FileRead::CantOpen:
     case platform::FileRead::TooLarge:
-      return unreadable(kCantOpen);
+      outcome = unreadable(kCantOpen);
+      break;
     case platform::FileRead::ReadError:
+      outcome = unreadable(kUnknownError);
       break;
   }
-  return unreadable(kUnknownError);
+  outcome.readFailure = std::move(why);
+  return outcome;
 }
 
 LoadOutcome loadSequenceBytes(std::string_view bytes, const LocaleForms& locale) {

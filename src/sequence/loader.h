@@ -37,6 +37,9 @@ struct LoadOutcome {
     friend bool operator==(const BadLine&, const BadLine&) = default;
   };
   std::vector<BadLine> badLines;
+  // Why the file could not be read, for a message beside the status line;
+  // empty when it was read.
+  std::string readFailure;
 };
 
 // Reads the file once and parses it into a new table. A failure of any

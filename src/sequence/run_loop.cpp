@@ -169,6 +169,7 @@ void Sequencer::fireStep(const StepTable& table, std::size_t i) {
   ++stepsDone_;  // whatever the step does, it counts as fired
   const std::int32_t bitNr = table._bitNrs[i];
   if (bitNr < 1 || bitNr > 8) return;  // a step left over from a failed load
+  if (bindings_.fired) bindings_.fired(i, bitNr, table._functs[i], table._timers1[i], table._timers2[i]);
   bindings_.arm(bitNr, table._functs[i], table._timers1[i], table._timers2[i]);
 }
 

@@ -25,6 +25,9 @@ struct RunBindings {
   // The arming sequence of one step; on the worker. Called only for
   // outputs 1 to 8.
   std::function<void(int bitNr, int funct, int t1, int t2)> arm;
+  // Told just before arm which step of the table it is (a log, a
+  // simulation); on the worker; empty: nothing.
+  std::function<void(std::size_t index, int bitNr, int funct, int t1, int t2)> fired;
   // Every output off; on a thread of its own after each run, or on the
   // run's worker when no thread can be started.
   std::function<void()> closer;

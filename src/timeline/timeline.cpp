@@ -1,6 +1,5 @@
 #include "timeline/timeline.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -59,44 +58,6 @@ class BorrowedCard {
   tamsel::usb_K8055 saved_{};
 };
 
-// Tells which step of the table an arming belongs to: the run loop fires
-// the steps whose trigger equals the tick's compare value in table order,
-// so the k-th arming of a tick is the k-th such step.
-class StepMatcher {
- public:
-  StepMatcher(const StepTable& table, const std::vector<int>& lines) : lines_(lines) {
-    byTrigger_.reserve(table.size());
-    for (std::size_t i = 0; i < table.size(); ++i) byTrigger_.push_back({table._triggers[i], i});
-    std::sort(byTrigger_.begin(), byTrigger_.end());
-  }
-  // The step armed at `compare` in the tick that began at `tick`.
-  std::size_t next(Ticks tick, Ticks compare) {
-    if (tick != tick_ || !started_) {
-      started_ = true;
-      tick_ = tick;
-      cursor_ = static_cast<std::size_t>(
-          std::lower_bound(byTrigger_.begin(), byTrigger_.end(), std::pair{compare, std::size_t{0}}) -
-          byTrigger_.begin());
-    }
-    return cursor_ < byTrigger_.size() ? byTrigger_[cursor_++].second : 0;
-  }
-  int line(std::size_t index) const { return index < lines_.size() ? lines_[index] : 0; }
-
- private:
-  std::vector<std::pair<Ticks, std::size_t>> byTrigger_;
-  const std::vector<int>& lines_;
-  Ticks tick_{0};
-  bool started_ = false;
-  std::size_t cursor_ = 0;
-};
-
-Ticks wholeSecond(Ticks t) { return std::chrono::floor<std::chrono::seconds>(t); }
-
-Ticks timeOfDay(Ticks t) {
-  t %= platform::kDay;
-  return t < Ticks::zero() ? t + platform::kDay : t;
-}
-
 }  // namespace
 
 TimelineResult playTimeline(const std::filesystem::path& file, const LocaleForms& locale,
@@ -111,19 +72,16 @@ TimelineResult playTimeline(const std::filesystem::path& file, const LocaleForms
   RecordingBoard board(time, sink);
   BorrowedCard card(&board);
   platform::EventQueue events;
-  std::optional<StepMatcher> matcher;
-  const Ticks start = wholeSecond(options.from);
+  const std::vector<int>* lines = nullptr;  // each step's file line, once loaded
 
   ProgramSinks sinks;
   sinks.post = [&events](std::function<void()> fn) { events.post(std::move(fn)); };
-  sinks.stepFired = [&](int bitNr, int funct, int t1, int t2) {
-    const Ticks now = time.now();
-    const Ticks compare = options.byClock ? timeOfDay(wholeSecond(now)) : timeOfDay(wholeSecond(now) - start);
+  sinks.stepFired = [&](std::size_t index, int bitNr, int funct, int t1, int t2) {
     TimelineEvent e;
     e.kind = TimelineEvent::Step;
-    e.at = now;
-    e.index = matcher->next(now, compare);
-    e.line = matcher->line(e.index);
+    e.at = time.now();
+    e.index = index;
+    e.line = index < lines->size() ? (*lines)[index] : 0;
     e.bitNr = bitNr;
     e.funct = funct;
     e.t1 = t1;
@@ -135,7 +93,7 @@ TimelineResult playTimeline(const std::filesystem::path& file, const LocaleForms
 
   result.load = program.load(file, locale, Pipes::ReadToEnd);
   if (!result.load.table) return result;
-  matcher.emplace(*result.load.table, result.load.stepLines);
+  lines = &result.load.stepLines;
 
   board.startRecording();
   result.start = time.now();

@@ -1,13 +1,31 @@
 #pragma once
 // brevant-check --timeline: the command-line face of the timeline.
 
+#include <string>
+
+#include "timeline/timeline.h"
+
+namespace CLI {
+class App;
+}
+
 namespace brevant::timeline {
 
-// Whether the arguments ask for a timeline.
-bool isTimelineCommand(int argc, char** argv);
+struct TimelineCommandLine {
+  bool wanted = false;  // --timeline
+  TimelineOptions play;
+  std::string svg;      // empty: no picture
+};
 
-// Parses the options, plays the file, prints the trace, writes the picture;
+// Adds --timeline and the options that go with it (each needs it) to
+// brevant-check's command line.
+void addTimelineOptions(CLI::App& app, TimelineCommandLine& into);
+
+// What --timeline prints, for the help of brevant-check.
+extern const char* const kTimelineHelp;
+
+// Plays `file` ("-": standard input), prints the trace, writes the picture;
 // the process's exit code.
-int timelineCommand(int argc, char** argv);
+int timelineCommand(const TimelineCommandLine& options, const std::string& file);
 
 }  // namespace brevant::timeline

@@ -34,6 +34,10 @@ std::string actionText(int bitNr, int funct, int t1, int t2) {
   }
 }
 
+std::string stepText(std::size_t index, int line, int bitNr, int funct, int t1, int t2) {
+  return "STEP " + std::to_string(index) + ' ' + std::to_string(line) + ' ' + actionText(bitNr, funct, t1, t2);
+}
+
 namespace {
 
 const char* endText(RunEnd end) {
@@ -58,8 +62,8 @@ std::string traceLine(const TimelineEvent& e, std::int64_t midnight, int address
       return line;
     }
     case TimelineEvent::Step:
-      std::snprintf(line, sizeof line, "%lld %d STEP %zu %d ", micros, address, e.index, e.line);
-      return line + actionText(e.bitNr, e.funct, e.t1, e.t2);
+      std::snprintf(line, sizeof line, "%lld %d ", micros, address);
+      return line + stepText(e.index, e.line, e.bitNr, e.funct, e.t1, e.t2);
     case TimelineEvent::End:
       break;
   }

@@ -1,55 +1,62 @@
 // brevant-check FILE: reads a sequence file as the window's open button
 // does and prints what the status line would say, then the steps, or every
 // bad line so that a file can be mended in one go. No lock, no board.
+// brevant-check --timeline FILE: what a run of it will do, and when.
 
 #include <cstdio>
 #include <string>
-#include <string_view>
 
+#include "platform/file_bytes.h"
 #include "platform/paths.h"
 #include "platform/standard_streams.h"
 #include "sequence/loader.h"
 #include "timeline/timeline_command.h"
+#include "tools/check_command_line.h"
+#include "tools/standard_input.h"
 
 namespace {
-
-constexpr int kReady = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-
-void printUsage(std::FILE* to) {
-  std::fputs("usage: brevant-check FILE\n"
-             "Checks a sequence file. Prints the status line's text; then on \"Ready\" one\n"
-             "line per step, INDEX HH:MM:SS[.fffffff] OUTPUT CODE T1 T2 (INDEX from 0;\n"
-             "CODE 1 ON, 2 OFF, 3 BL, 4 PU), otherwise one line per bad line of the file.\n"
-             "Exit code 0 when the file loads, 1 when it does not, 2 for a usage error.\n"
-             "brevant-check --timeline --help: what a run of the file will do, and when.\n",
-             to);
-}
 
 void printLine(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
 }
 
+// Standard input is read to its end, like a pipe named on the command line.
+brevant::LoadOutcome load(const std::string& file) {
+  const brevant::LocaleForms locale = brevant::LocaleForms::fromSystem();
+  if (file != "-")
+    return brevant::loadSequenceFile(brevant::platform::pathFromNative(file.c_str()), locale,
+                                     brevant::Pipes::ReadToEnd);
+  std::string bytes, why;
+  if (!brevant::tools::readStandardInput(bytes, brevant::kSequenceFileLimit, why)) {
+    brevant::LoadOutcome failed;
+    failed.status = brevant::cantOpenStatus();
+    failed.readFailure = why;
+    return failed;
+  }
+  return brevant::loadSequenceBytes(bytes, locale);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace brevant::tools;
   brevant::platform::reopenClosedStandardStreams();
-  if (brevant::timeline::isTimelineCommand(argc, argv)) return brevant::timeline::timelineCommand(argc, argv);
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    printUsage(stdout);
-    return kReady;
-  }
-  if (argc != 2) {
-    printUsage(stderr);
-    return kUsage;
-  }
+  CheckArguments args;
+  CommandLine line("brevant-check",
+                   "Checks a sequence file as the window's open button reads it, with no board and "
+                   "no lock.");
+  defineCheckCommandLine(line, args);
+  if (const auto code = parse(line, argc, argv)) return *code;
+  if (args.timeline.wanted) return brevant::timeline::timelineCommand(args.timeline, args.file);
 
-  // A pipe named here is read to its end (brevant-check /dev/stdin).
-  const brevant::LoadOutcome outcome = brevant::loadSequenceFile(
-      brevant::platform::pathFromNative(argv[1]), brevant::LocaleForms::fromSystem(), brevant::Pipes::ReadToEnd);
+  const brevant::LoadOutcome outcome = load(args.file);
   printLine(outcome.status.text);
+  if (!outcome.readFailure.empty()) {
+    const std::string name = args.file == "-" ? "(standard input)" : args.file;
+    std::fflush(stdout);
+    std::fprintf(stderr, "brevant-check: %s: %s\n", name.c_str(), outcome.readFailure.c_str());
+  }
   if (outcome.table) {
     const brevant::StepTable& t = *outcome.table;
     for (std::size_t i = 0; i < t.size(); ++i) {
@@ -63,5 +70,5 @@ int main(int argc, char** argv) {
     printLine("line " + std::to_string(bad.line) + (time ? ": Time Error" : ": Parameter Error"));
   }
   std::fflush(stdout);
-  return outcome.table ? kReady : kFailed;
+  return outcome.table ? kCheckLoads : kCheckFails;
 }

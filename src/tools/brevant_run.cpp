@@ -1,20 +1,22 @@
 // brevant-run: plays a sequence file on the board without a window.
 //
-//   brevant-run --by-clock FILE   steps at their time of day, until stopped
-//   brevant-run --by-timer FILE   steps at their time since the start; ends
-//                                 once every step has fired
+//   brevant-run [--card N] [--events] --by-clock FILE   steps at their time
+//                                 of day, until stopped
+//   brevant-run [--card N] [--events] --by-timer FILE   steps at their time
+//                                 since the start; ends once all have fired
+//   brevant-run [--card N] --all-off   every output off, after a crash
 //
 // Every signal that would end the process acts as STOP (SIGPIPE and SIGXFSZ
 // are ignored); a crash still sends the all-off report last. However the
 // run ends, every output goes off. Every status text and every new step
 // count goes to stdout, one per line, as it happens.
 
+#include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core/program.h"
 #include "app/core/settings.h"
@@ -26,22 +28,11 @@
 #include "platform/paths.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
+#include "timeline/trace_lines.h"
+#include "tools/event_line.h"
+#include "tools/run_command_line.h"
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitLoadFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitNoCard = 3;
-constexpr int kExitOtherInstance = 4;
-
-const char* const kUsage =
-    "usage: brevant-run --by-clock FILE\n"
-    "       brevant-run --by-timer FILE\n"
-    "Plays a sequence file on the first K8055 board found: by clock, each step\n"
-    "at its time of day until stopped; by timer, each step at its time since the\n"
-    "start, ending once every step has fired. SIGINT, SIGTERM, SIGHUP, SIGQUIT or\n"
-    "any other signal that would end it stops the run.\n";
 
 // stdout, one line per change, through the line writer: a stalled reader
 // never holds up the run.
@@ -69,32 +60,23 @@ class Printer {
   std::optional<std::int64_t> lastSteps_;
 };
 
-struct Arguments {
-  bool byClock = false;
-  std::filesystem::path file;
-};
-
-std::optional<Arguments> parseArguments(int argc, char** argv) {
-  if (argc != 3) return std::nullopt;
-  const std::string mode = argv[1];
-  if (mode != "--by-clock" && mode != "--by-timer") return std::nullopt;
-  return Arguments{mode == "--by-clock", brevant::platform::pathFromNative(argv[2])};
-}
+// The user's file, for a message: as it was given.
+std::string shown(const std::string& file) { return "brevant-run: " + file + ": "; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace brevant::tools;
   brevant::platform::reopenClosedStandardStreams();
   brevant::platform::guardAgainstCrashes(&tamsel::emergencyOff);
-  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::cout << kUsage;
-    return kExitOk;
-  }
-  const std::optional<Arguments> args = parseArguments(argc, argv);
-  if (!args) {
-    std::cerr << kUsage;
-    return kExitUsage;
-  }
+  RunArguments args;
+  CommandLine line("brevant-run",
+                   "Plays a sequence file on a K8055 board: by clock, each step at its time of day "
+                   "until stopped; by timer, each step at its time since the start, ending once every "
+                   "step has fired. SIGINT, SIGTERM, SIGHUP, SIGQUIT or any other signal that would "
+                   "end it stops the run; every output ends off. Status lines go to stdout.");
+  defineRunCommandLine(line, args);
+  if (const auto code = parse(line, argc, argv)) return *code;
 
   brevant::platform::StopSignals signals;  // before any other thread
   brevant::platform::LineWriter lines;
@@ -102,37 +84,61 @@ int main(int argc, char** argv) {
     lines.line(brevant::platform::LineWriter::Err, std::move(text));
   };
 
-  const brevant::StartResult start = brevant::startUp();
+  const brevant::StartResult start = brevant::startUp(args.card);
   if (start.outcome == brevant::StartOutcome::OtherInstance) {
     error(brevant::kOtherInstanceText);
-    return kExitOtherInstance;
+    if (!start.openFailure.empty()) error("brevant-run: " + start.openFailure);
+    return kRunOtherInstance;
   }
   if (start.outcome == brevant::StartOutcome::NoCard) {
     error(brevant::kNoCardText);
-    if (!start.openFailure.empty()) error(start.openFailure);
-    return kExitNoCard;
+    if (!start.openFailure.empty()) {
+      error("brevant-run: " + start.openFailure);
+    } else if (args.card) {
+      error("brevant-run: no K8055 board at address " + std::to_string(*args.card));
+    }
+    return kRunNoCard;
   }
+  if (args.allOff) {
+    if (brevant::switchAllOff(start.address)) return kRunOk;
+    error("brevant-run: the board at address " + std::to_string(start.address) +
+          " did not take the all-off report");
+    return kRunFailed;
+  }
+
   brevant::platform::EventQueue events;
   Printer printer(lines);
+  std::vector<int> stepLines;  // set before the run's worker starts
   // The inputs are polled and logged as by the window, with nothing shown;
   // the settings are only read here, never written.
   brevant::ProgramSinks sinks;
   sinks.post = [&events](std::function<void()> fn) { events.post(std::move(fn)); };
   sinks.run.controlsChanged = [&printer](const brevant::RunControls& c) { printer.status(c.status.text); };
   sinks.run.progress = [&printer](std::int64_t n) { printer.steps(n); };
+  if (args.events) {
+    sinks.stepFired = [&lines, &stepLines](std::size_t index, int bitNr, int funct, int t1, int t2) {
+      const auto now = std::chrono::system_clock::now();
+      const int fileLine = index < stepLines.size() ? stepLines[index] : 0;
+      lines.line(brevant::platform::LineWriter::Out,
+                 eventLine(now, brevant::timeline::stepText(index, fileLine, bitNr, funct, t1, t2)));
+    };
+  }
   brevant::Program program(start.address, brevant::iniReader(), std::move(sinks));
   tamsel::armEmergencyOff();
 
   // A pipe is refused: waiting here for its writer, no signal could stop us.
   printer.quiet = true;
   const brevant::LoadOutcome load =
-      program.load(args->file, brevant::platform::LocaleForms::fromSystem());
+      program.load(brevant::platform::pathFromNative(args.file.c_str()),
+                   brevant::platform::LocaleForms::fromSystem());
   printer.quiet = false;
   if (!load.table) {
     program.close(false);
     error(load.status.text);
-    return kExitLoadFailed;
+    if (!load.readFailure.empty()) error(shown(args.file) + load.readFailure);
+    return kRunFailed;
   }
+  stepLines = load.stepLines;
   printer.steps(0);
   printer.status(load.status.text);
   program.startPolling();
@@ -145,7 +151,7 @@ int main(int argc, char** argv) {
     });
   });
 
-  if (args->byClock) {
+  if (args.byClock) {
     program.runByClock();
   } else {
     program.runByTimer();
@@ -154,17 +160,18 @@ int main(int argc, char** argv) {
   events.runUntil([&] { return sequencer.state() == brevant::RunState::Loaded; });
   signals.setHandler(nullptr);  // nothing is left to stop
   program.waitForClosers();
+  const brevant::RunEnd end = sequencer.lastRunEnd();  // the sequencer goes with shutDown
   program.close(false);
   program.shutDown();  // no tick or expiry runs past here
   signals.shutDownDone();
 
-  switch (sequencer.lastRunEnd()) {
+  switch (end) {
     case brevant::RunEnd::Failed:
-      return kExitLoadFailed;
+      return kRunFailed;
     case brevant::RunEnd::Stopped:
       // Stopping is how a run by clock ends; a run by timer cut short says so.
-      return args->byClock ? kExitOk : 128 + stoppedBy;
+      return args.byClock ? kRunOk : 128 + stoppedBy;
     default:
-      return kExitOk;
+      return kRunOk;
   }
 }

@@ -8,6 +8,7 @@
 #include "app/core/startup.h"
 #include "card/card.h"
 #include "card/emulated_board.h"
+#include "platform/instance_lock.h"
 #include "support/env.h"
 #include "support/recording_transport.h"
 
@@ -118,6 +119,87 @@ TEST_F(StartUp, BoardThatCannotBeOpenedIsExplained) {
     EXPECT_NE(r.openFailure.find(c.reason), std::string::npos) << r.openFailure;
     EXPECT_EQ(r.openFailure.find("udev rule") != std::string::npos, c.udevHint) << r.openFailure;
   }
+}
+
+// With an address asked for, that board or none; no other address is tried.
+TEST_F(StartUp, AnAddressAskedForIsTheOnlyOneTried) {
+  const struct {
+    int card;
+    brevant::StartOutcome outcome;
+    std::vector<std::string> opened;
+  } cases[] = {{3, brevant::StartOutcome::Ready, {"/dev/hidraw3"}},
+               {1, brevant::StartOutcome::Ready, {"/dev/hidraw1"}},
+               {2, brevant::StartOutcome::NoCard, {}},
+               {0, brevant::StartOutcome::NoCard, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    ScriptedTransport& t = use({board(3), board(1)});
+    const auto r = brevant::startUp(c.card);
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.address, c.outcome == brevant::StartOutcome::Ready ? c.card : -1);
+    EXPECT_EQ(t.opened, c.opened);
+    delete tamsel::_card.handle;
+    tamsel::_card.handle = nullptr;
+  }
+}
+
+// A board another copy drives is never opened: asked for, it is refused as
+// another copy is; in a search, the next board is taken, and when there is
+// none the user is told which board is taken.
+TEST_F(StartUp, ABoardAnotherCopyDrivesIsLeftAlone) {
+  brevant::platform::CardLock otherCopy;
+  ASSERT_EQ(otherCopy.acquire(1), brevant::platform::InstanceLock::Acquired);
+
+  ScriptedTransport* t = &use({board(1), board(3)});
+  auto r = brevant::startUp(1);
+  EXPECT_EQ(r.outcome, brevant::StartOutcome::OtherInstance);
+  EXPECT_NE(r.openFailure.find("address 1 is in use by another copy"), std::string::npos) << r.openFailure;
+  EXPECT_TRUE(t->opened.empty());
+
+  t = &use({board(1)});
+  r = brevant::startUp(3);
+  EXPECT_EQ(r.outcome, brevant::StartOutcome::NoCard) << "the copy on 1 does not make 3 busy";
+
+  t = &use({board(1), board(3)});
+  r = brevant::startUp();
+  EXPECT_EQ(r.outcome, brevant::StartOutcome::Ready);
+  EXPECT_EQ(r.address, 3);
+  EXPECT_EQ(t->opened, std::vector<std::string>{"/dev/hidraw3"});
+  delete tamsel::_card.handle;
+  tamsel::_card.handle = nullptr;
+
+  runtime /= "x";  // a fresh instance lock, the card lock still held
+  std::filesystem::create_directories(runtime);
+  ::setenv("XDG_RUNTIME_DIR", runtime.string().c_str(), 1);
+  ASSERT_EQ(otherCopy.acquire(1), brevant::platform::InstanceLock::Acquired);
+  t = &use({board(1)});
+  r = brevant::startUp();
+  EXPECT_EQ(r.outcome, brevant::StartOutcome::NoCard);
+  EXPECT_NE(r.openFailure.find("address 1 is in use by another copy"), std::string::npos) << r.openFailure;
+  EXPECT_TRUE(t->opened.empty());
+}
+
+// One board per copy, not one copy per session: a copy for an address runs
+// beside the window, whose one-copy lock it neither needs nor takes.
+TEST_F(StartUp, ACopyForOneAddressRunsBesideTheOneCopyRule) {
+  ASSERT_EQ(brevant::platform::acquireInstanceLock(), brevant::platform::InstanceLock::Acquired);
+  use({board(2)});
+  EXPECT_EQ(brevant::startUp(2).outcome, brevant::StartOutcome::Ready);
+  delete tamsel::_card.handle;
+  tamsel::_card.handle = nullptr;
+  use({board(2)});
+  EXPECT_EQ(brevant::startUp().outcome, brevant::StartOutcome::OtherInstance);
+}
+
+TEST(SwitchAllOff, OneReportWithEveryOutputOff) {
+  CardFixture card;
+  tamsel::_card.digOuts = 0xFF;  // left on by a program that crashed
+  EXPECT_TRUE(brevant::switchAllOff(3));
+  EXPECT_EQ(card.device.reads(), 0);
+  EXPECT_EQ(tamsel::_card.address, 3);
+  EXPECT_EQ(card.device.written(), (std::vector<Bytes>{{0, 5, 0, 0, 0, 0, 0, 16, 16}}));
+  card.device.failWrites = true;
+  EXPECT_FALSE(brevant::switchAllOff(3));
 }
 
 TEST(InitCard, ReadsOnceThenPutsTheBoardInAKnownState) {

@@ -74,13 +74,16 @@ expect_out "Can't open file." "missing file"
 check "$WORK"
 [ "$rc" = 1 ] && [ "$(cat out)" = "Can't open file." ] || fail "a folder: rc $rc, '$(cat out)'"
 
-# A wrong command line: exit code 2, nothing on stdout, the usage on stderr.
-for args in "" "a.txt b.txt"; do
+# A wrong command line: exit code 2, nothing on stdout, what was wrong and
+# the usage on stderr.
+for case in "|FILE is required" "a.txt b.txt|not expected: b.txt"; do
+  args=${case%|*} cause=${case#*|}
   # shellcheck disable=SC2086
   check $args
   [ "$rc" = 2 ] || fail "usage '$args': exit code $rc"
   [ ! -s out ] || fail "usage '$args': stdout is not empty"
-  grep -q "usage: brevant-check FILE" err || fail "usage '$args': no usage on stderr"
+  grep -q "^brevant-check: .*$cause" err || fail "usage '$args': the cause is not named: $(cat err)"
+  grep -q "^usage: brevant-check .*FILE" err || fail "usage '$args': no usage on stderr"
 done
 
 # The user's locale decides the short date and the AM/PM designators.

@@ -87,10 +87,12 @@ expect(lorimet-tools -rw-r--r--
        ./usr/lib/sysusers.d/lorimet.conf
        ./usr/share/bash-completion/completions/brevant-run
        ./usr/share/bash-completion/completions/brevant-check
+       ./usr/share/man/man1/brevant-run.1.gz ./usr/share/man/man1/brevant-check.1.gz
        ${tools_doc}/copyright ${tools_doc}/changelog.Debian.gz ${tools_doc}/README.md.gz)
 expect(lorimet -rw-r--r--
        ./usr/share/applications/lorimet.desktop
        ./usr/share/icons/hicolor/scalable/apps/lorimet.svg
+       ./usr/share/man/man1/brevant.1.gz
        ${desktop_doc}/copyright ${desktop_doc}/changelog.Debian.gz)
 foreach(size 16 24 32 48 64 128 256)
   expect(lorimet -rw-r--r-- ./usr/share/icons/hicolor/${size}x${size}/apps/lorimet.png)
@@ -159,9 +161,15 @@ foreach(pkg lorimet-tools lorimet)
     message(SEND_ERROR "${pkg}: copyright is not packaging/debian/copyright")
   endif()
   set(gz_files "changelog.Debian.gz;${SOURCE_DIR}/packaging/debian/changelog")
+  set(pages brevant)
   if(pkg STREQUAL "lorimet-tools")
     list(APPEND gz_files "README.md.gz;${SOURCE_DIR}/README.md")
+    set(pages brevant-run brevant-check)
   endif()
+  # A man page is built, not copied: the one the build made.
+  foreach(page IN LISTS pages)
+    list(APPEND gz_files "../../man/man1/${page}.1.gz;${BUILD_DIR}/src/tools/man/${page}.1")
+  endforeach()
   while(gz_files)
     list(POP_FRONT gz_files gz source)
     # Header: magic, method 8, flags (no name), mtime 0.

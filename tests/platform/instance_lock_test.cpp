@@ -16,6 +16,7 @@
 namespace fs = std::filesystem;
 using brevant::platform::InstanceLock;
 using brevant::platform::acquireInstanceLock;
+using brevant::platform::CardLock;
 
 namespace {
 
@@ -24,12 +25,13 @@ namespace {
 // it is killed, as a kill is the harshest way a copy can end.
 class Copy {
  public:
-  Copy() {
+  // `take` runs in the copy: the instance lock, or a card lock.
+  explicit Copy(InstanceLock (*take)() = acquireInstanceLock) {
     int up[2];
     if (::pipe(up) != 0) std::abort();
     pid_ = ::fork();
     if (pid_ == 0) {
-      const char got = static_cast<char>(acquireInstanceLock());
+      const char got = static_cast<char>(take());
       (void)!::write(up[1], &got, 1);
       for (;;) ::pause();
     }
@@ -150,6 +152,45 @@ TEST_F(InstanceLockTest, AFolderOthersCanChangeOrALinkIsNotUsed) {
     EXPECT_EQ(copy.result(), InstanceLock::Unavailable);
     EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "brevant.exe.lock"));
   }
+}
+
+// A copy that drives the board at address N, for as long as it lives.
+template <int N>
+InstanceLock driveCard() {
+  static CardLock lock;
+  return lock.acquire(N);
+}
+
+// Copies on different boards run side by side; one board has one driver,
+// and it is free again as soon as that driver is gone, however it ended.
+TEST_F(InstanceLockTest, ABoardHasOneDriverAtATime) {
+  ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  Copy one(driveCard<1>);
+  Copy three(driveCard<3>);
+  EXPECT_EQ(one.result(), InstanceLock::Acquired);
+  EXPECT_EQ(three.result(), InstanceLock::Acquired);
+  Copy secondOne(driveCard<1>);
+  EXPECT_EQ(secondOne.result(), InstanceLock::AlreadyRunning);
+  // The one-copy rule is a lock of its own: a card's driver does not hold it.
+  Copy window;
+  EXPECT_EQ(window.result(), InstanceLock::Acquired);
+  one.end();
+  Copy afterKill(driveCard<1>);
+  EXPECT_EQ(afterKill.result(), InstanceLock::Acquired);
+}
+
+// In one process: released by release() and by a move's source, never twice.
+TEST_F(InstanceLockTest, ACardLockIsHeldByOneObject) {
+  ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  CardLock first;
+  ASSERT_EQ(first.acquire(2), InstanceLock::Acquired);
+  CardLock other;
+  EXPECT_EQ(other.acquire(2), InstanceLock::AlreadyRunning);
+  CardLock moved = std::move(first);
+  first.release();  // the source holds nothing any more
+  EXPECT_EQ(other.acquire(2), InstanceLock::AlreadyRunning);
+  moved.release();
+  EXPECT_EQ(other.acquire(2), InstanceLock::Acquired);
 }
 
 }  // namespace

@@ -255,3 +255,41 @@ TEST_F(LoaderFile, OnlyAFolderOrNothingDoesNotExist) {
 }
 
 }  // namespace
+
+namespace {
+
+#ifndef _WIN32  // pipes, devices and the C library's words as POSIX has them
+// The reason a person is told beside "Can't open file.", for each way a file
+// fails to be read; none once it was read, even when its lines are bad.
+TEST_F(LoaderFile, AFileThatIsNotReadSaysWhy) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    const char* why;
+  } cases[] = {
+      {(dir_ / "missing.txt").string(), "No such file or directory"},
+      {dir_.string(), "Is a directory"},
+      {(dir_ / "missing" / "a.txt").string(), "No such file or directory"},
+      {write("plain.txt", "18:00,ON1\n") + "/a.txt", "Not a directory"},
+      {fifo, "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {write("bad.txt", "25:00,ON1\n"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(load(c.path).readFailure, c.why);
+  }
+}
+#endif
+
+TEST_F(LoaderFile, AFileOverTheLimitSaysHowLargeIsTooLarge) {
+  const std::string path = write("large.txt", std::string((std::size_t{1} << 20) + 1, '\n'));
+  std::string bytes, why;
+  EXPECT_EQ(brevant::platform::readWholeFile(path, bytes, std::size_t{1} << 20, brevant::Pipes::Refuse, &why),
+            FileRead::TooLarge);
+  EXPECT_EQ(why, "file too large (over 1 MiB)");
+  EXPECT_EQ(brevant::platform::tooLargeText(brevant::kSequenceFileLimit), "file too large (over 256 MiB)");
+}
+
+}  // namespace

@@ -19,11 +19,10 @@ Program::Program(int cardAddress, const Settings& settings, ProgramSinks sinks,
       settings._InputPollTime, settings._LogfilePath);
 
   RunBindings bindings;
-  bindings.arm = [outputs = outputs_.get(), fired = std::move(sinks.stepFired)](
-                     int bitNr, int funct, int t1, int t2) {
-    if (fired) fired(bitNr, funct, t1, t2);
+  bindings.arm = [outputs = outputs_.get()](int bitNr, int funct, int t1, int t2) {
     outputs->arm(bitNr, funct, t1, t2);
   };
+  bindings.fired = std::move(sinks.stepFired);
   bindings.closer = [outputs = outputs_.get()] { outputs->closer(); };
   bindings.post = std::move(sinks.post);
   sequencer_ = std::make_unique<Sequencer>(*clock_, std::move(bindings), std::move(sinks.run));
@@ -39,6 +38,7 @@ LoadOutcome Program::load(const std::filesystem::path& file, const LocaleForms& 
     sequencer_->showStatus(cantOpenStatus());
     LoadOutcome missing;
     missing.status = cantOpenStatus();
+    missing.readFailure = platform::whyMissing(file);
     return missing;
   }
   sequencer_->showSteps(0);

@@ -33,8 +33,9 @@ struct ProgramSinks {
   // Run state (buttons and status line), progress and heartbeat.
   RunObserver run;
   // A step fires, on the run's worker, just before its output is armed
-  // (a simulated run records it); empty: nothing.
-  std::function<void(int bitNr, int funct, int t1, int t2)> stepFired;
+  // (a simulated run records it, brevant-run --events prints it): its
+  // index in the table and what it does; empty: nothing.
+  std::function<void(std::size_t index, int bitNr, int funct, int t1, int t2)> stepFired;
 };
 
 class Program {

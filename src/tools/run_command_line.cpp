@@ -1,0 +1,47 @@
+#include "tools/run_command_line.h"
+
+namespace brevant::tools {
+
+void defineRunCommandLine(CommandLine& line, RunArguments& into) {
+  line.synopsis = "[--card N] [--events] (--by-clock | --by-timer) FILE | [--card N] --all-off";
+  CLI::App& app = line.app;
+  CLI::Option* file = app.add_option("FILE", into.file, "The sequence file")->type_name("");
+  CLI::Option* byClock =
+      app.add_flag("--by-clock", into.byClock, "Fire each step at its time of day, until stopped");
+  CLI::Option* byTimer = app.add_flag(
+      "--by-timer", into.byTimer,
+      "Fire each step at its time since the start; end once every step has fired");
+  app.add_option_function<int>("--card", [&into](const int& n) { into.card = n; },
+                               "Use only the board at address N (0 to 3), beside copies that drive "
+                               "other boards; without it, the first board found, and one copy at a time")
+      ->type_name("N")
+      ->check(CLI::Validator(
+          [](std::string& v) {
+            return v.size() == 1 && v[0] >= '0' && v[0] <= '3' ? std::string()
+                                                                : "not a card address (0 to 3): '" + v + "'";
+          },
+          ""));
+  app.add_flag(
+      "--events", into.events,
+      "Print one line per step as it fires: local time with milliseconds, STEP, the step's index "
+      "(from 0), its line in the file and what it does, e.g. 2026-12-20T18:30:00.001 STEP 3 7 BL 2 500 250");
+  CLI::Option* allOff = app.add_flag("--all-off", into.allOff,
+                                     "Switch every output of the board off with one report, and end");
+  byClock->excludes(byTimer);
+  // --events is let through, so that a service's options serve its --all-off too.
+  for (CLI::Option* o : {byClock, byTimer, file}) o->excludes(allOff);
+  app.callback([&into, file] {
+    if (into.allOff) return;
+    if (!into.byClock && !into.byTimer) throw CLI::RequiredError("--by-clock, --by-timer or --all-off");
+    if (file->count() == 0) throw CLI::RequiredError("FILE");
+  });
+  line.exits = {{"0", "the run ended (by clock: stopped; by timer: every step fired), or all off"},
+                {"1", "the file did not load, or the run or the board failed"},
+                {"2", "a usage error"},
+                {"3", "no board (at that address)"},
+                {"4", "another copy runs (with --card: drives that board)"},
+                {"128+N", "a run by timer stopped by signal N"}};
+  line.finish();
+}
+
+}  // namespace brevant::tools
