@@ -46,8 +46,11 @@ class ProgramTest : public ::testing::Test {
                                         std::make_unique<testing_support::ManualTimerFactory>());
   }
 
-  std::filesystem::path file(const std::string& name, const std::string& text) {
-    const auto p = dir.path() / name;
+  // The n-th file of a case.
+  std::filesystem::path file(int n, const std::string& text) {
+    auto p = dir.path() / "f";
+    p += std::to_string(n);
+    p += ".txt";
     testing_support::writeFile(p, text);
     return p;
   }
@@ -109,7 +112,7 @@ TEST_F(ProgramTest, LoadsReachTheRunSinkAsChangesOfState) {
     statuses.clear();
     int n = 0;
     for (const auto& text : c.files) {
-      const auto path = text ? file("f" + std::to_string(n++) + ".txt", *text) : dir.path() / "none.txt";
+      const auto path = text ? file(n++, *text) : dir.path() / "none.txt";
       program->load(path, brevant::LocaleForms{});
     }
     EXPECT_EQ(statuses, c.statuses);
@@ -139,7 +142,10 @@ TEST_F(ProgramTest, ClosingSendsTheLastReportOnceAndSavesWhenAsked) {
     EXPECT_EQ(tamsel::vk::VK_Write(5), -1);  // nothing after the last report
     EXPECT_EQ(std::filesystem::exists(dir.path() / "lorimet.ini"), save);
     if (save) {
-      EXPECT_EQ(testing_support::readFile(dir.path() / "lorimet.ini"), "500\r\n" + dir.str() + "\r\n");
+      std::string saved = "500\r\n";
+      saved += dir.str();
+      saved += "\r\n";
+      EXPECT_EQ(testing_support::readFile(dir.path() / "lorimet.ini"), saved);
     }
   }
 }
