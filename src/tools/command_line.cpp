@@ -74,6 +74,9 @@ class HelpFormatter : public CLI::Formatter {
 CommandLine::CommandLine(std::string toolName, std::string description)
     : app(std::move(description), toolName), name(std::move(toolName)) {
   // First, so that their callbacks run before any other option is checked.
+  // A file named by its full path starts with "/": never an option, on
+  // Windows either (CLI11 takes /x for an option there by default).
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", versionText(name), "Print the version and exit");
   // A flag of our own: CLI11's checks the other options first.
   app.set_help_flag();

@@ -168,6 +168,7 @@ TEST_F(StartUp, ABoardAnotherCopyDrivesIsLeftAlone) {
   delete tamsel::_card.handle;
   tamsel::_card.handle = nullptr;
 
+#ifndef _WIN32  // Windows: the named mutex is held until the process ends
   runtime /= "x";  // a fresh instance lock, the card lock still held
   std::filesystem::create_directories(runtime);
   ::setenv("XDG_RUNTIME_DIR", runtime.string().c_str(), 1);
@@ -177,6 +178,7 @@ TEST_F(StartUp, ABoardAnotherCopyDrivesIsLeftAlone) {
   EXPECT_EQ(r.outcome, brevant::StartOutcome::NoCard);
   EXPECT_NE(r.openFailure.find("address 1 is in use by another copy"), std::string::npos) << r.openFailure;
   EXPECT_TRUE(t->opened.empty());
+#endif
 }
 
 // One board per copy, not one copy per session: a copy for an address runs
