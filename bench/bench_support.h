@@ -240,7 +240,6 @@ inline void printRatioFigure(const std::string& name, double ours, double limit,
   std::exit(1);
 }
 
-// Seconds from the environment (LORIMET_BENCH_...), or the default.
 // The code-5 (output) reports of an emulated board's trace, in order: when,
 // and the output byte they carried.
 struct OutputReport {
@@ -266,6 +265,32 @@ inline std::vector<OutputReport> outputReports(const fs::path& trace) {
   return reports;
 }
 
+// What every child of ours gets: the emulated board (its trace in `trace`,
+// or none), the home and runtime folders in `work`, so nothing is written
+// in the caller's home, and a settings file there with `pollMs`, whose log
+// folder is `work` itself. The child's working folder must be `work`.
+inline std::vector<std::string> ourEnvironment(const fs::path& work, const std::string& trace, int pollMs,
+                                               const std::string& control = "") {
+  writeFile(work / "lorimet.ini", std::to_string(pollMs) + "\r\n" + work.string() + "\r\n");
+  return {"BREVANT_EMULATED_CARDS=0", "BREVANT_EMULATED_TRACE=" + trace, "BREVANT_EMULATED_CONTROL=" + control,
+          "HOME=" + work.string(), "XDG_RUNTIME_DIR=" + (work / "run").string()};
+}
+
+inline long long wallMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// A figure shown for what it tells, with no target of its own.
+inline void printInfoFigure(const std::string& name, const std::string& ours, const std::string& limit,
+                            const std::string& ratio) {
+  std::printf("%-44s %14s %14s %8s %-22s %s\n", name.c_str(), ours.c_str(), limit.c_str(), ratio.c_str(),
+              "(for information)", "-");
+  std::fflush(stdout);
+}
+
+// Seconds (or a count) from the environment (LORIMET_BENCH_...), or the default.
 inline double seconds(const char* var, double dflt) {
   const char* v = std::getenv(var);
   if (v == nullptr || *v == '\0') return dflt;

@@ -1,13 +1,17 @@
-// CPU per second of idling, over LORIMET_BENCH_IDLE_SECONDS (15 s) each,
-// from the CPU time of every thread of the process (schedstat):
+// CPU per second of idling, from the CPU time of every thread of the
+// process (schedstat), over LORIMET_BENCH_IDLE_SECONDS (15 s) each:
 //  - brevant-run by clock on a file whose only step never fires (its time
-//    has a fraction of a second), polling the inputs at its default 1000 ms
-//    into a log file in its home folder, beside a bare thread that sleeps to
-//    each wall-clock second with clock_nanosleep: the target is absolute;
-//  - the window, polling the inputs at 1000 ms and at 100 ms (settings
-//    file), beside a minimal Qt window that sets nine labels and writes the
-//    nine numbers to a file at the same period, on an X server of our own.
-//    The log folder is the working folder, as when both are the home folder.
+//    has a fraction of a second), polling at 1000 ms and at 100 ms into its
+//    log file, with the board's inputs at rest (the figure) and with its
+//    analog inputs moving at every poll (for information). Beside it, in
+//    the same seconds, a floor that does the same wake-ups and reads: a
+//    thread that sleeps to each wall-clock second, and one that sleeps to
+//    each poll, waits the board's 2 ms and reads nine bytes;
+//  - the window with its Inputs page shown, polling at 1000 ms and 100 ms,
+//    beside a minimal Qt window that sets the same nine values at the same
+//    period and writes them to a file when they change, on an X server of
+//    our own.
+// Every program's folders, its log file's included, are the benchmark's.
 //
 //   cpu_idle BREVANT_RUN BREVANT MINIMAL_WINDOW
 
@@ -29,24 +33,55 @@ double millisPerSecond(pid_t pid, double seconds) {
   return (after - before) / 1e6 / wall;
 }
 
-// A thread that wakes at every wall-clock second and does nothing else.
-double bareSecondSleeper(double seconds) {
-  double cpu = 0;
-  std::thread t([&] {
-    timespec c0{}, c1{}, next{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+double threadCpuMillis() {
+  timespec c{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c);
+  return static_cast<double>(c.tv_sec) * 1e3 + static_cast<double>(c.tv_nsec) / 1e6;
+}
+
+void sleepUntil(clockid_t clock, const timespec& at) {
+  while (clock_nanosleep(clock, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+  }
+}
+
+// The floor of a run by clock: ms of CPU per second of its two threads.
+double floorRun(int pollMs, double seconds, const bench::fs::path& board) {
+  double secondsCpu = 0, pollCpu = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto end = t0 + std::chrono::duration<double>(seconds);
+  std::thread everySecond([&] {
+    const double c0 = threadCpuMillis();
+    timespec next{};
     clock_gettime(CLOCK_REALTIME, &next);
-    for (int i = 0; i < static_cast<int>(seconds); ++i) {
+    while (std::chrono::steady_clock::now() < end) {
       next.tv_sec += 1;
       next.tv_nsec = 0;
-      while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &next, nullptr) == EINTR) {
-      }
+      sleepUntil(CLOCK_REALTIME, next);
     }
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
-    cpu = static_cast<double>(c1.tv_sec - c0.tv_sec) * 1e3 + static_cast<double>(c1.tv_nsec - c0.tv_nsec) / 1e6;
+    secondsCpu = threadCpuMillis() - c0;
   });
-  t.join();
-  return cpu / seconds;
+  std::thread everyPoll([&] {
+    const double c0 = threadCpuMillis();
+    const int fd = ::open(board.c_str(), O_RDONLY | O_CLOEXEC);
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    char report[9];
+    while (std::chrono::steady_clock::now() < end) {
+      next.tv_nsec += pollMs * 1000000L;
+      next.tv_sec += next.tv_nsec / 1000000000L;
+      next.tv_nsec %= 1000000000L;
+      sleepUntil(CLOCK_MONOTONIC, next);
+      const timespec interval{0, 2000000};
+      nanosleep(&interval, nullptr);
+      if (::pread(fd, report, sizeof report, 0) < 0) break;
+    }
+    ::close(fd);
+    pollCpu = threadCpuMillis() - c0;
+  });
+  everySecond.join();
+  everyPoll.join();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return (secondsCpu + pollCpu) / wall;
 }
 
 bool waitForLine(const bench::fs::path& file, const std::string& text, std::chrono::seconds limit) {
@@ -58,33 +93,50 @@ bool waitForLine(const bench::fs::path& file, const std::string& text, std::chro
   return false;
 }
 
-double byClockRun(const std::string& program, double seconds) {
+struct Pair {
+  double ours, floor;
+};
+
+// A run by clock and its floor, in the same seconds.
+Pair byClockRun(const std::string& program, int pollMs, bool atRest, double seconds) {
   bench::WorkDir work;
   bench::writeFile(work / "never.txt", "12:00:00.5, ON1\n");
+  bench::writeFile(work / "control", atRest ? "inputs 0 0 0 0 0\n" : "");
+  bench::writeFile(work / "report", std::string(9, '\0'));
   bench::Child run({{program, "--by-clock", (work / "never.txt").string()},
-                    {"BREVANT_EMULATED_CARDS=0", "BREVANT_EMULATED_TRACE=", "BREVANT_EMULATED_CONTROL=",
-                     "HOME=" + work.path().string(), "XDG_RUNTIME_DIR=" + (work / "run").string()},
+                    bench::ourEnvironment(work.path(), "", pollMs, (work / "control").string()),
                     work.path(),
                     work / "out.txt"});
   if (!waitForLine(work / "out.txt", "Running by Clock", 10s)) bench::cannot("brevant-run did not start its run");
   std::this_thread::sleep_for(1s);
-  const double ms = millisPerSecond(run.pid(), seconds);
+  Pair p{};
+  std::thread floor([&] { p.floor = floorRun(pollMs, seconds, work / "report"); });
+  p.ours = millisPerSecond(run.pid(), seconds);
+  floor.join();
   run.signal(SIGINT);
   if (!run.waitFor(10s)) bench::cannot("brevant-run did not stop on SIGINT");
-  return ms;
+  return p;
 }
 
-// The window's or the minimal window's CPU while idle, `settle` after its map.
-double idleWindow(const bench::XServer& x, const std::vector<std::string>& argv, int pollMs, double seconds) {
+// The window's or the minimal window's CPU while idle, a while after its
+// first paint; `inputsPage` clicks the window's "Inputs" tab first.
+double idleWindow(const bench::XServer& x, const std::vector<std::string>& argv, int pollMs, bool inputsPage,
+                  double seconds) {
   bench::WorkDir work;
-  bench::writeFile(work / "lorimet.ini", std::to_string(pollMs) + "\r\n" + work.path().string() + "\r\n");
+  auto env = bench::ourEnvironment(work.path(), "", pollMs);
+  env.push_back(x.env());
+  env.push_back("QT_QPA_PLATFORM=xcb");
   bench::MapWatcher watcher(x);
-  bench::Child child({argv,
-                      {x.env(), "QT_QPA_PLATFORM=xcb", "BREVANT_EMULATED_CARDS=0", "BREVANT_EMULATED_TRACE=",
-                       "BREVANT_EMULATED_CONTROL=", "HOME=" + work.path().string(),
-                       "XDG_RUNTIME_DIR=" + (work / "run").string()},
-                      work.path()});
-  if (!watcher.waitForMap(20s)) bench::cannot(argv[0] + ": no window within 20 s");
+  bench::Child child({argv, env, work.path()});
+  if (!watcher.waitForFirstPaint(20s)) bench::cannot(argv[0] + ": no window painted within 20 s");
+  if (inputsPage) {
+    // The second tab of the page control, a little right of the first.
+    bench::Child click({{"/usr/bin/xdotool", "mousemove", "--window", std::to_string(watcher.window()), "100",
+                         "18", "click", "1"},
+                        {x.env()},
+                        work.path()});
+    if (click.wait() != 0) bench::cannot("xdotool could not click the Inputs tab");
+  }
   std::this_thread::sleep_for(2s);
   const double ms = millisPerSecond(child.pid(), seconds);
   if (!child.alive()) bench::cannot(argv[0] + " ended while idle");
@@ -97,21 +149,26 @@ int main(int argc, char** argv) {
   if (argc != 4) bench::cannot("usage: cpu_idle BREVANT_RUN BREVANT MINIMAL_WINDOW");
   const double seconds = bench::seconds("LORIMET_BENCH_IDLE_SECONDS", 15);
 
-  double bare = 0;
-  std::thread sleeper([&] { bare = bareSecondSleeper(seconds + 2); });
-  const double run = byClockRun(argv[1], seconds);
-  sleeper.join();
-  bench::printFigure("CPU, run by clock, no step fires, poll 1 s", bench::fixed(run, 3) + " ms/s",
-                     bench::fixed(bare, 3) + " ms/s", bench::fixed(bare > 0 ? run / bare : INFINITY, 1) + "x",
-                     "at most 2 ms/s", run <= 2.0);
+  for (const int poll : {1000, 100}) {
+    const double target = poll == 1000 ? 0.3 : 1.5;
+    const std::string name = "CPU, run by clock, poll " + std::to_string(poll) + " ms";
+    const Pair rest = byClockRun(argv[1], poll, true, seconds);
+    bench::printFigure(name, bench::fixed(rest.ours, 3) + " ms/s", bench::fixed(rest.floor, 3) + " ms/s",
+                       bench::fixed(rest.floor > 0 ? rest.ours / rest.floor : INFINITY, 2) + "x",
+                       "at most " + bench::fixed(target, 1) + " ms/s", rest.ours <= target);
+    const Pair moving = byClockRun(argv[1], poll, false, seconds);
+    bench::printInfoFigure("  the same, analog inputs moving", bench::fixed(moving.ours, 3) + " ms/s",
+                           bench::fixed(moving.floor, 3) + " ms/s",
+                           bench::fixed(moving.floor > 0 ? moving.ours / moving.floor : INFINITY, 2) + "x");
+  }
 
   bench::XServer x;
   for (const int poll : {1000, 100}) {
-    const double ours = idleWindow(x, {argv[2]}, poll, seconds);
-    const double floor =
-        idleWindow(x, {argv[3], "--poll", std::to_string(poll), "--log", "CARD0-INS.txt"}, poll, seconds);
-    bench::printRatioFigure("CPU, idle window polling at " + std::to_string(poll) + " ms", ours, floor, "ms/s", 3,
-                            2.0);
+    const double ours = idleWindow(x, {argv[2]}, poll, true, seconds);
+    const double floor = idleWindow(
+        x, {argv[3], "--poll", std::to_string(poll), "--log", "CARD0-INS.txt"}, poll, false, seconds);
+    bench::printRatioFigure("CPU, idle window, Inputs page, poll " + std::to_string(poll), ours, floor, "ms/s", 3,
+                            1.2);
   }
   return 0;
 }

@@ -87,6 +87,6 @@ int main() {
   }
   if (sink != static_cast<std::size_t>(2 * rounds) * kLines) bench::cannot("a round lost lines");
   bench::printRatioFigure("loader, 100,000 lines (median)", bench::median(loader), bench::median(bare),
-                          "ms", 2, 5.0);
+                          "ms", 2, 3.0);
   return 0;
 }

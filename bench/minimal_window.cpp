@@ -3,11 +3,15 @@
 //
 //   minimal_window                     a window with one label
 //   minimal_window --poll MS [--log F] nine labels set every MS ms from a
-//                                      timer, and the nine numbers written
-//                                      to F: the work that input polling
-//                                      cannot do without
+//                                      timer to the values the emulated
+//                                      board reports at rest (its analog
+//                                      inputs are triangle waves of 10 s and
+//                                      20 s), and the nine numbers written
+//                                      to F when they change: the visible
+//                                      work of input polling, and no more
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,6 +19,16 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+namespace {
+// As the emulated board's analog inputs: 0 to 255 and back over `period` s.
+int triangle(double t, double period) {
+  const double phase = t - period * static_cast<long long>(t / period);
+  const double half = period / 2;
+  const double v = phase < half ? phase / half : (period - phase) / half;
+  return static_cast<int>(v * 255.0 + 0.5);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -34,16 +48,21 @@ int main(int argc, char** argv) {
     labels[i] = new QLabel(QStringLiteral("0"), &window);
     layout->addWidget(labels[i]);
   }
+  QElapsedTimer since;
+  since.start();
+  std::string lastText;
   QTimer timer;
-  int reading = 0;
   QObject::connect(&timer, &QTimer::timeout, [&] {
-    ++reading;
+    const double t = static_cast<double>(since.elapsed()) / 1000.0;
+    // Five inputs and two counters at 0, then the two analog inputs.
+    const int values[9] = {0, 0, 0, 0, 0, 0, 0, triangle(t, 10.0), triangle(t, 20.0)};
     std::string text;
     for (int i = 0; i < count; ++i) {
-      labels[i]->setText(QString::number(reading % 256));
-      text += std::to_string(reading % 256) + "\r\n";
+      labels[i]->setText(QString::number(values[i]));
+      text += std::to_string(values[i]) + "\r\n";
     }
-    if (log.empty()) return;
+    if (log.empty() || text == lastText) return;
+    lastText = text;
     if (std::FILE* f = std::fopen(log.c_str(), "wb")) {
       std::fwrite(text.data(), 1, text.size(), f);
       std::fclose(f);

@@ -1,6 +1,7 @@
-// Start-up to the window shown, and resident memory, of brevant on the
-// emulated board beside a minimal Qt window, on an X server of our own:
-// from the start of the process to the map of its window, then the
+// Start-up to the window's first finished paint, and resident memory, of
+// brevant on the emulated board beside a minimal Qt window, on an X server
+// of our own: from the start of the process to the end of the first
+// drawing into its window (what a user first sees whole), then the
 // resident set one second later. The median of LORIMET_BENCH_STARTUP_ROUNDS
 // (11) starts of each, in turns, after one start of each to warm the
 // caches.
@@ -18,14 +19,13 @@ struct Start {
 };
 
 Start startOnce(const bench::XServer& x, const bench::WorkDir& work, const std::string& program) {
+  auto env = bench::ourEnvironment(work.path(), "", 1000);
+  env.push_back(x.env());
+  env.push_back("QT_QPA_PLATFORM=xcb");
   bench::MapWatcher watcher(x);
-  bench::Child child({{program},
-                      {x.env(), "QT_QPA_PLATFORM=xcb", "BREVANT_EMULATED_CARDS=0", "BREVANT_EMULATED_TRACE=",
-                       "BREVANT_EMULATED_CONTROL=", "HOME=" + work.path().string(),
-                       "XDG_RUNTIME_DIR=" + (work / "run").string()},
-                      work.path()});
-  const auto shown = watcher.waitForMap(std::chrono::seconds(20));
-  if (!shown) bench::cannot(program + ": no window within 20 s");
+  bench::Child child({{program}, env, work.path()});
+  const auto shown = watcher.waitForFirstPaint(std::chrono::seconds(20));
+  if (!shown) bench::cannot(program + ": no window painted within 20 s");
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const long kib = bench::residentKiB(child.pid());
   if (kib < 0) bench::cannot(program + " ended early");
@@ -53,9 +53,9 @@ int main(int argc, char** argv) {
     bareMs.push_back(bare.millis);
     bareMiB.push_back(bare.residentMiB);
   }
-  bench::printRatioFigure("start-up to window shown (median)", bench::median(oursMs), bench::median(bareMs),
-                          "ms", 1, 1.3);
+  bench::printRatioFigure("start-up to first paint (median)", bench::median(oursMs), bench::median(bareMs),
+                          "ms", 1, 1.2);
   bench::printRatioFigure("resident memory, window shown (median)", bench::median(oursMiB),
-                          bench::median(bareMiB), "MiB", 1, 1.3);
+                          bench::median(bareMiB), "MiB", 1, 1.2);
   return 0;
 }

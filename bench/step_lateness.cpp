@@ -1,9 +1,11 @@
-// Step lateness: brevant-run plays, by clock, one step on each of the next
-// LORIMET_BENCH_LATENESS_SECONDS (60) seconds against the emulated board;
-// a step's lateness is the time from its second's start to its report in
-// the trace. Beside it, in the same run, a thread of the same priority
-// sleeps with a bare absolute clock_nanosleep to the same boundaries: its
-// lateness is what the machine itself can do.
+// Step lateness as a user meets it: brevant-run plays, by clock, four steps
+// in every second on outputs 1 to 4 (all on, then all off, by turns) while
+// outputs 5 to 8 blink 100/100 and the inputs are polled every 100 ms, all
+// on the emulated board. A tick's lateness is the time from its second's
+// start to the first of its reports in the trace. LORIMET_BENCH_LATENESS_RUNS
+// (4) runs of LORIMET_BENCH_LATENESS_SECONDS (150) ticks each. Beside each
+// run, a thread of the same priority and timer slack sleeps with a bare
+// absolute clock_nanosleep to the same seconds: what the machine can do.
 //
 //   step_lateness BREVANT_RUN
 
@@ -16,93 +18,116 @@ namespace {
 
 constexpr long long kMicros = 1000000;
 
-long long wallMicros() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<long long>(ts.tv_sec) * kMicros + ts.tv_nsec / 1000;
-}
-
-// "H:MM:SS, ON1" or OFF1, by turns, for the local time of each boundary.
-std::string programFor(const std::vector<long long>& boundaries) {
-  std::string text;
-  for (std::size_t i = 0; i < boundaries.size(); ++i) {
-    const std::time_t t = static_cast<std::time_t>(boundaries[i] / kMicros);
-    std::tm parts{};
-    ::localtime_r(&t, &parts);
-    char line[32];
-    std::snprintf(line, sizeof line, "%d:%02d:%02d, %s1\n", parts.tm_hour, parts.tm_min, parts.tm_sec,
-                  i % 2 == 0 ? "ON" : "OFF");
-    text += line;
-  }
+std::string clockOf(long long micros) {
+  const std::time_t t = static_cast<std::time_t>(micros / kMicros);
+  std::tm parts{};
+  ::localtime_r(&t, &parts);
+  char text[16];
+  std::snprintf(text, sizeof text, "%d:%02d:%02d", parts.tm_hour, parts.tm_min, parts.tm_sec);
   return text;
 }
 
-// The bare limit: absolute sleeps on the wall clock to each boundary.
-std::vector<double> bareLateness(const std::vector<long long>& boundaries) {
+// The blinks start a second before the first tick; then the four steps of
+// each tick, ON by turns with OFF.
+std::string programFor(const std::vector<long long>& ticks) {
+  std::string text;
+  for (int n = 5; n <= 8; ++n)
+    text += clockOf(ticks.front() - kMicros) + ", BL" + std::to_string(n) + ", 100, 100\n";
+  for (std::size_t i = 0; i < ticks.size(); ++i)
+    for (int n = 1; n <= 4; ++n) text += clockOf(ticks[i]) + (i % 2 == 0 ? ", ON" : ", OFF") + std::to_string(n) + "\n";
+  return text;
+}
+
+// The bare limit: absolute sleeps on the wall clock to each tick.
+std::vector<double> bareLateness(const std::vector<long long>& ticks) {
   brevant::platform::raiseThreadPriority();
   std::vector<double> late;
-  for (const long long b : boundaries) {
+  for (const long long b : ticks) {
     timespec at{static_cast<std::time_t>(b / kMicros), 0};
     while (::clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &at, nullptr) == EINTR) {
     }
-    late.push_back(static_cast<double>(wallMicros() - b));
+    late.push_back(static_cast<double>(bench::wallMicros() - b));
   }
   return late;
 }
 
+struct Run {
+  std::vector<double> ours, bare;
+};
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) bench::cannot("usage: step_lateness BREVANT_RUN");
-  const int steps = static_cast<int>(bench::seconds("LORIMET_BENCH_LATENESS_SECONDS", 60));
-  if (steps < 2) bench::cannot("LORIMET_BENCH_LATENESS_SECONDS must be 2 or more");
+Run runOnce(const std::string& program, int seconds) {
   bench::WorkDir work;
+  // Two seconds for the start-up, one for the blinks to get going.
+  const long long first = (bench::wallMicros() / kMicros + 3) * kMicros;
+  std::vector<long long> ticks;
+  for (int i = 0; i < seconds; ++i) ticks.push_back(first + i * kMicros);
+  bench::writeFile(work / "steps.txt", programFor(ticks));
 
-  // The first step two seconds ahead leaves time for the start-up.
-  const long long first = (wallMicros() / kMicros + 2) * kMicros;
-  std::vector<long long> boundaries;
-  for (int i = 0; i < steps; ++i) boundaries.push_back(first + i * kMicros);
-  bench::writeFile(work / "steps.txt", programFor(boundaries));
-
-  bench::Child run({{argv[1], "--by-clock", (work / "steps.txt").string()},
-                    {"BREVANT_EMULATED_CARDS=0", "BREVANT_EMULATED_TRACE=" + (work / "trace").string(),
-                     "BREVANT_EMULATED_CONTROL=", "XDG_RUNTIME_DIR=" + (work / "run").string()},
+  bench::Child run({{program, "--by-clock", (work / "steps.txt").string()},
+                    bench::ourEnvironment(work.path(), (work / "trace").string(), 100),
                     work.path(),
                     work / "out.txt",
                     work / "err.txt"});
-  std::vector<double> bare;
-  std::thread sleeper([&] { bare = bareLateness(boundaries); });
+  Run r;
+  std::thread sleeper([&] { r.bare = bareLateness(ticks); });
   sleeper.join();
-  // Half a second past the last step, STOP.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   run.signal(SIGTERM);
   if (!run.waitFor(std::chrono::seconds(10))) bench::cannot("brevant-run did not stop");
   if (const int code = run.wait(); code != 0)
     bench::cannot("brevant-run failed (" + std::to_string(code) + "): " + bench::readFile(work / "err.txt"));
 
-  // Each step's report: the first report at or after its boundary. A step
-  // missed in its second counts as a whole second late.
-  std::vector<long long> reports;
-  for (const auto& r : bench::outputReports(work / "trace")) reports.push_back(r.micros);
-  std::vector<double> ours;
-  std::size_t r = 0;
+  // A tick's first report is the first at or after its second that moves
+  // outputs 1 to 4 from the state of the tick before. One that does not
+  // come within its second counts as a whole second late.
+  const auto reports = bench::outputReports(work / "trace");
+  std::size_t k = 0;
   int missed = 0;
-  for (const long long b : boundaries) {
-    while (r < reports.size() && reports[r] < b) ++r;
-    if (r < reports.size() && reports[r] < b + kMicros) {
-      ours.push_back(static_cast<double>(reports[r] - b));
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    const unsigned before = i % 2 == 0 ? 0x0 : 0xF;
+    while (k < reports.size() && (reports[k].micros < ticks[i] || (reports[k].outputs & 0xF) == before)) {
+      if (reports[k].micros >= ticks[i] + kMicros) break;
+      ++k;
+    }
+    if (k < reports.size() && reports[k].micros < ticks[i] + kMicros && (reports[k].outputs & 0xF) != before) {
+      r.ours.push_back(static_cast<double>(reports[k].micros - ticks[i]));
     } else {
-      ours.push_back(static_cast<double>(kMicros));
+      r.ours.push_back(static_cast<double>(kMicros));
       ++missed;
     }
   }
-  if (missed > 0) std::fprintf(stderr, "bench: %d of %d steps had no report in their second\n", missed, steps);
+  if (missed > 0) std::fprintf(stderr, "bench: %d of %d ticks had no report in their second\n", missed, seconds);
+  return r;
+}
 
-  const std::string n = std::to_string(steps);
-  bench::printRatioFigure("step lateness p50 (" + n + " steps by clock)", bench::percentile(ours, 50),
-                          bench::percentile(bare, 50), "us", 1, 2.0);
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) bench::cannot("usage: step_lateness BREVANT_RUN");
+  const int seconds = static_cast<int>(bench::seconds("LORIMET_BENCH_LATENESS_SECONDS", 150));
+  const int runs = static_cast<int>(bench::seconds("LORIMET_BENCH_LATENESS_RUNS", 4));
+  if (seconds < 2 || runs < 1) bench::cannot("LORIMET_BENCH_LATENESS_SECONDS must be 2 or more, _RUNS 1 or more");
+
+  std::vector<double> ours, bare;
+  double worstRatio = 0, worstOurs = 0, worstBare = 0;
+  for (int i = 0; i < runs; ++i) {
+    const Run r = runOnce(argv[1], seconds);
+    ours.insert(ours.end(), r.ours.begin(), r.ours.end());
+    bare.insert(bare.end(), r.bare.begin(), r.bare.end());
+    const double o = bench::percentile(r.ours, 50), b = bench::percentile(r.bare, 50);
+    if (b > 0 && o / b > worstRatio) {
+      worstRatio = o / b;
+      worstOurs = o;
+      worstBare = b;
+    }
+  }
+
+  const std::string n = std::to_string(runs * seconds);
+  bench::printRatioFigure("step lateness p50 (" + n + " ticks, 4 steps)", bench::percentile(ours, 50),
+                          bench::percentile(bare, 50), "us", 1, 1.5);
   bench::printRatioFigure("step lateness p99", bench::percentile(ours, 99), bench::percentile(bare, 99), "us",
-                          1, 3.0);
+                          1, 2.0);
+  bench::printRatioFigure("step lateness p50, worst of " + std::to_string(runs) + " runs", worstOurs, worstBare,
+                          "us", 1, 2.0);
   return 0;
 }

@@ -3,6 +3,7 @@
 // watcher that tells when a program's first top-level window is mapped.
 
 #include <poll.h>
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <optional>
@@ -76,13 +77,21 @@ class XServer {
   std::string display_;
 };
 
-// Listens on the root window from construction on; waitForMap() returns
-// when a top-level window (not override-redirect) has been mapped.
+// Listens on the root window from construction on: waitForMap() returns
+// when a top-level window (not override-redirect) has been mapped, and
+// waitForFirstPaint() when that window's first paint is finished, told by
+// the DAMAGE extension: the end of the first burst of drawing into it
+// (no more for 50 ms). Every top-level window is watched from its creation,
+// so no drawing can come before the watch.
 class MapWatcher {
  public:
   explicit MapWatcher(const XServer& x) {
     conn_ = xcb_connect(x.display().c_str(), nullptr);
     if (xcb_connection_has_error(conn_)) cannot("cannot connect to " + x.display());
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn_, &xcb_damage_id);
+    if (ext == nullptr || !ext->present) cannot("the X server has no DAMAGE extension");
+    damageEvent_ = ext->first_event + XCB_DAMAGE_NOTIFY;
+    std::free(xcb_damage_query_version_reply(conn_, xcb_damage_query_version(conn_, 1, 1), nullptr));
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(conn_, screen->root, XCB_CW_EVENT_MASK, &mask);
@@ -92,25 +101,75 @@ class MapWatcher {
   MapWatcher(const MapWatcher&) = delete;
   MapWatcher& operator=(const MapWatcher&) = delete;
 
+  using Time = std::chrono::steady_clock::time_point;
+
   // The moment of the map, or nothing after `limit`.
-  std::optional<std::chrono::steady_clock::time_point> waitForMap(std::chrono::milliseconds limit) {
+  std::optional<Time> waitForMap(std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      while (xcb_generic_event_t* e = xcb_poll_for_event(conn_)) {
-        const bool mapped = (e->response_type & 0x7F) == XCB_MAP_NOTIFY &&
-                            !reinterpret_cast<xcb_map_notify_event_t*>(e)->override_redirect;
-        std::free(e);
-        if (mapped) return std::chrono::steady_clock::now();
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::nullopt;
-      pollfd p{xcb_get_file_descriptor(conn_), POLLIN, 0};
-      ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+    while (!mapped_) {
+      if (!pump(end)) return std::nullopt;
+    }
+    return mappedAt_;
+  }
+
+  // The end of the mapped window's first burst of drawing.
+  std::optional<Time> waitForFirstPaint(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    if (!waitForMap(limit)) return std::nullopt;
+    while (!lastDamage_ || std::chrono::steady_clock::now() - *lastDamage_ < std::chrono::milliseconds(50)) {
+      const auto quiet = lastDamage_ ? *lastDamage_ + std::chrono::milliseconds(50) : end;
+      if (!pump(std::min(end, quiet)) && std::chrono::steady_clock::now() >= end) return std::nullopt;
+    }
+    return lastDamage_;
+  }
+
+  // The mapped window (0 before the map).
+  xcb_window_t window() const { return window_; }
+
+ private:
+  // Handles what has come, waiting at most until `until`; false on time out.
+  bool pump(Time until) {
+    bool any = false;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(conn_)) {
+      handle(e);
+      std::free(e);
+      any = true;
+    }
+    if (any) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{xcb_get_file_descriptor(conn_), POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100)) + 1);
+    return true;
+  }
+
+  void handle(xcb_generic_event_t* e) {
+    const auto now = std::chrono::steady_clock::now();
+    const int type = e->response_type & 0x7F;
+    if (type == XCB_CREATE_NOTIFY) {
+      const auto* c = reinterpret_cast<xcb_create_notify_event_t*>(e);
+      if (c->override_redirect) return;
+      const xcb_damage_damage_t d = xcb_generate_id(conn_);
+      xcb_damage_create(conn_, d, c->window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+      xcb_flush(conn_);
+    } else if (type == XCB_MAP_NOTIFY) {
+      const auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
+      if (m->override_redirect || mapped_) return;
+      mapped_ = true;
+      mappedAt_ = now;
+      window_ = m->window;
+    } else if (type == damageEvent_) {
+      const auto* d = reinterpret_cast<xcb_damage_notify_event_t*>(e);
+      if (mapped_ && d->drawable == window_) lastDamage_ = now;
     }
   }
 
- private:
   xcb_connection_t* conn_ = nullptr;
+  int damageEvent_ = -1;
+  bool mapped_ = false;
+  Time mappedAt_{};
+  xcb_window_t window_ = 0;
+  std::optional<Time> lastDamage_;
 };
 
 }  // namespace bench

@@ -9,7 +9,7 @@
 namespace tamsel {
 
 usb_K8055 _card{};
-std::mutex mutCard;
+InheritingMutex mutCard;
 
 namespace {
 // Set under mutCard by closeCard, and without it by a dying process.
@@ -52,6 +52,12 @@ std::int32_t vk::VK_Read() {
   _card.ctr1 = in[6] * 256 + in[5];
   _card.ctr2 = in[8] * 256 + in[7];
   return 0;
+}
+
+bool waitForInputReport() {
+  // The handle is set once at start-up, before any thread that polls.
+  HidDevice* const device = _card.handle;
+  return !closed && device != nullptr && device->waitForReport();
 }
 
 std::int32_t vk::VK_Write(std::int32_t code) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "card/hid_transport.h"
+#include "card/inheriting_mutex.h"
 
 namespace tamsel {
 
@@ -28,8 +29,9 @@ struct usb_K8055 {
 extern usb_K8055 _card;
 
 // Every exchange with the board after start-up, with the change of the
-// record that goes with it, happens under this lock.
-extern std::mutex mutCard;
+// record that goes with it, happens under this lock. Its holder inherits
+// the priority of the run thread when that waits for it.
+extern InheritingMutex mutCard;
 
 class vk {
  public:
@@ -37,6 +39,13 @@ class vk {
   static std::int32_t VK_Write(std::int32_t code);
   static HidDevice* VK_Open(std::int32_t card);
 };
+
+// Without the card lock: waits until the board has an input report ready,
+// so the VK_Read that follows under mutCard takes it without waiting for
+// the board, and a step's report never waits behind a read that waits.
+// False (nothing to read) when the card is closed or has no board, or the
+// board did not answer; VK_Read would then fail too.
+bool waitForInputReport();
 
 // Fills a report from the record as it stands.
 void buildOutputReport(std::int32_t code, Report& out);

@@ -152,9 +152,18 @@ class EmulatedDevice final : public HidDevice {
     return trace_->recordFromSignal(address_, r);
   }
 
+  bool waitForReport() override {
+    std::this_thread::sleep_for(kReportInterval);
+    std::lock_guard lock(mutex_);
+    pollControl();
+    if (unplugged_) return false;
+    ++ready_;
+    return true;
+  }
+
   bool read(Report& r) override {
-    // A report interval of the real board is a couple of milliseconds.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // A report that a wait saw coming is there at once.
+    if (!takeReady()) std::this_thread::sleep_for(kReportInterval);
     std::lock_guard lock(mutex_);
     pollControl();
     if (unplugged_) return false;
@@ -179,6 +188,16 @@ class EmulatedDevice final : public HidDevice {
   }
 
  private:
+  // A report interval of the real board is a couple of milliseconds.
+  static constexpr std::chrono::milliseconds kReportInterval{2};
+
+  bool takeReady() {
+    std::lock_guard lock(mutex_);
+    if (ready_ == 0) return false;
+    --ready_;
+    return true;
+  }
+
   // Inputs 1 to 5 are wired back to outputs 1 to 5, in the input bit order.
   static std::uint8_t digitalInputs(std::uint8_t outs) {
     std::uint8_t d = 0;
@@ -261,6 +280,7 @@ class EmulatedDevice final : public HidDevice {
 
   std::mutex mutex_;
   std::uint8_t outputs_ = 0;
+  int ready_ = 0;  // reports that waits saw arrive and no read has taken
   unsigned counter1_ = 0, counter2_ = 0;
   std::atomic<bool> unplugged_ = false;  // also read by emergencyWrite, without the lock
   bool fixed_ = false;

@@ -30,6 +30,11 @@ class HidDevice {
   virtual bool write(const Report& report) = 0;
   // Blocks until one whole input report is there; byte 0 is the report ID.
   virtual bool read(Report& report) = 0;
+  // Blocks until a read would find an input report at once, without taking
+  // it; false when the device failed or stopped answering. May run beside
+  // read and write on other threads. Where a device cannot tell, true at
+  // once, and read waits as before.
+  virtual bool waitForReport() { return true; }
   // The last report of a dying process, from a signal handler: no lock, no
   // allocation, no stdio. Where a device cannot do that, the normal write
   // is the best there is.

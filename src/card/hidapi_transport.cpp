@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
+#include <mutex>
 #include <utility>
 
 #ifdef __linux__
@@ -38,6 +39,14 @@ std::string openFailureReason(int error) {
   return reason;
 }
 
+// One hid_read_timeout, as readNewestReport wants it.
+struct HidRead {
+  hid_device* dev;
+  int operator()(unsigned char* buffer, std::size_t size, int ms) const {
+    return hid_read_timeout(dev, buffer, size, ms);
+  }
+};
+
 class HidapiDevice final : public HidDevice {
  public:
   HidapiDevice(hid_device* dev, ExclusiveNode held) : dev_(dev), held_(std::move(held)) {}
@@ -58,24 +67,56 @@ class HidapiDevice final : public HidDevice {
 #endif
   }
 
+  bool waitForReport() override {
+    Report newest{};
+    std::lock_guard io(ioMutex_);
+    if (readNewestReport(hidRead(), newest + 1, kReportSize - 1, kLongestWaitMs) <= 0) return false;
+    std::lock_guard lock(stashMutex_);
+    std::memcpy(stash_, newest, kReportSize);
+    stashed_ = true;
+    return true;
+  }
+
   bool read(Report& report) override {
     // Unnumbered input reports come without the report ID: keep bytes 1..8.
-    // Nothing for a whole second means the board has stopped answering: a
-    // failed read, rather than a poll that holds the card lock for ever.
-    constexpr int kLongestWaitMs = 1000;
     Report newest{};
-    const int n = readNewestReport(
-        [this](unsigned char* buffer, std::size_t size, int ms) {
-          return hid_read_timeout(dev_, buffer, size, ms);
-        },
-        newest + 1, kReportSize - 1, kLongestWaitMs);
+    int n = 0;
+    std::unique_lock io(ioMutex_, std::try_to_lock);
+    if (io.owns_lock()) {
+      // Anything newer than a waited-for report, without waiting.
+      n = readNewestReport(hidRead(), newest + 1, kReportSize - 1, 0);
+      if (n < 0) return false;
+    }
+    if (n == 0 && takeStash(newest)) n = 1;
+    if (n == 0) {
+      // Nothing waited for: wait here, as a plain read does.
+      if (!io.owns_lock()) io.lock();
+      n = readNewestReport(hidRead(), newest + 1, kReportSize - 1, kLongestWaitMs);
+    }
     if (n <= 0) return false;
     std::memcpy(report, newest, kReportSize);
     return true;
   }
 
  private:
+  // Nothing for a whole second means the board has stopped answering: a
+  // failed read, rather than a poll that waits for ever.
+  static constexpr int kLongestWaitMs = 1000;
+
+  HidRead hidRead() const { return HidRead{dev_}; }
+  bool takeStash(Report& out) {
+    std::lock_guard lock(stashMutex_);
+    if (!stashed_) return false;
+    std::memcpy(out, stash_, kReportSize);
+    stashed_ = false;
+    return true;
+  }
+
   hid_device* dev_;
+  std::mutex ioMutex_;     // one hidapi call at a time on dev_
+  std::mutex stashMutex_;  // guards stash_ and stashed_
+  Report stash_{};         // the report a wait took, for the next read
+  bool stashed_ = false;
   ExclusiveNode held_;  // let go after the device is closed
 };
 

@@ -1,6 +1,7 @@
 #include "inputs/log_writer.h"
 
 #include <exception>
+#include <optional>
 
 #include "platform/atomic_file.h"
 
@@ -14,6 +15,22 @@ constexpr char kSeparator = '\\';
 #else
 constexpr char kSeparator = '/';
 #endif
+
+// What the file looked like right after our last write; under mutLogFile.
+struct LastWrite {
+  std::filesystem::path path;
+  std::string text;
+  std::optional<FileStamp> stamp;
+};
+LastWrite lastWrite;
+
+// The file still holds `text` as we wrote it: same name, the same reading,
+// and no one has replaced or touched it since (same file, size and times).
+bool stillAsWritten(const std::filesystem::path& path, const std::string& text) {
+  if (!lastWrite.stamp || lastWrite.text != text || lastWrite.path != path) return false;
+  const auto now = fileStamp(path);
+  return now && *now == *lastWrite.stamp;
+}
 }  // namespace
 
 std::string logFileName(std::int32_t address) {
@@ -42,7 +59,14 @@ void logWriter(const std::string& folder, std::int32_t address, const InputReadi
     const auto path = pathFromUtf8(logFilePath(folder, address));
     const std::string text = logFileText(r);
     std::lock_guard lock(mutLogFile);
-    replaceFile(path, text, false);
+    // An unchanged reading costs one look at the file, not a new file and
+    // a rename: a reader finds the same nine lines either way.
+    if (stillAsWritten(path, text)) return;
+    lastWrite.stamp.reset();
+    if (!replaceFile(path, text, false)) return;
+    lastWrite.path = path;
+    lastWrite.text = text;
+    lastWrite.stamp = fileStamp(path);
   } catch (const std::exception&) {
     // Out of memory or a path the platform cannot represent: this write is
     // skipped like any other failure.

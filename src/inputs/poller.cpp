@@ -72,6 +72,10 @@ void InputPoller::stop() {
 void InputPoller::tmrDoInputsElapsed() {
   InputReading r;
   std::int32_t address = 0;
+  // The wait for the board is made without the card lock, so a step's
+  // report never waits for it; the read under the lock then finds the
+  // report there.
+  if (stopped_ || !tamsel::waitForInputReport()) return;
   {
     std::lock_guard card(tamsel::mutCard);
     if (stopped_) return;

@@ -74,8 +74,9 @@ class InputPoller {
   // (tamsel::closeCard), which alone already stops reads and shows.
   void stop();
 
-  // One poll tick; tmrDoInputs calls it on a pool thread. Read under
-  // mutCard, show, then write the log file. A failed read or a reading
+  // One poll tick; tmrDoInputs calls it on a pool thread. Wait for the
+  // board's report without the lock, read it under mutCard, show, then
+  // write the log file. A failed read or a reading
   // that could not be shown ends the tick quietly.
   void tmrDoInputsElapsed();
 

@@ -148,7 +148,10 @@ void Outputs::tmrOnTimerElapsed(int column, std::uint64_t generation) {
   const auto lock = impl_->lockIfDue(onTimer, column, generation, kBlinkOn);
   if (!lock) return;
   impl_->_retrig[column] = kBlinkOff;
-  impl_->tmrTimes[offTimer][column]->start();
+  // From the on phase's deadline, not from this late wake-up: the edges of
+  // a blink keep to the times the step set, however long it runs.
+  auto& t = impl_->tmrTimes;
+  t[offTimer][column]->startFrom(t[onTimer][column]->deadline());
   turnOutOff(column + 1);
 }
 
@@ -156,7 +159,8 @@ void Outputs::tmrOffTimerElapsed(int column, std::uint64_t generation) {
   const auto lock = impl_->lockIfDue(offTimer, column, generation, kBlinkOff);
   if (!lock) return;
   impl_->_retrig[column] = kBlinkOn;
-  impl_->tmrTimes[onTimer][column]->start();
+  auto& t = impl_->tmrTimes;
+  t[onTimer][column]->startFrom(t[offTimer][column]->deadline());
   turnOutOn(column + 1);
 }
 

@@ -30,6 +30,21 @@ std::filesystem::path pathFromUtf8(const std::string& utf8) {
 
 #ifdef _WIN32
 
+std::optional<FileStamp> fileStamp(const std::filesystem::path& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  const auto join = [](DWORD high, DWORD low) {
+    return (static_cast<unsigned long long>(high) << 32) | low;
+  };
+  FileStamp s;
+  s.size = join(data.nFileSizeHigh, data.nFileSizeLow);
+  s.modifiedNs = static_cast<long long>(
+      join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime));
+  s.changedNs = static_cast<long long>(
+      join(data.ftCreationTime.dwHighDateTime, data.ftCreationTime.dwLowDateTime));
+  return s;
+}
+
 bool replaceFile(const std::filesystem::path& target, std::string_view bytes, bool durable) {
   const std::wstring& named = target.native();
   if (named.empty() || named.find(L'\0') != std::wstring::npos) return false;
@@ -209,6 +224,23 @@ void syncFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+std::optional<FileStamp> fileStamp(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  FileStamp s;
+  s.device = static_cast<unsigned long long>(st.st_dev);
+  s.inode = static_cast<unsigned long long>(st.st_ino);
+  s.size = static_cast<unsigned long long>(st.st_size);
+#if defined(__APPLE__)
+  s.modifiedNs = st.st_mtimespec.tv_sec * 1000000000LL + st.st_mtimespec.tv_nsec;
+  s.changedNs = st.st_ctimespec.tv_sec * 1000000000LL + st.st_ctimespec.tv_nsec;
+#else
+  s.modifiedNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  s.changedNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+#endif
+  return s;
+}
 
 bool replaceFile(const std::filesystem::path& target, std::string_view bytes, bool durable) {
   const std::string& named = target.native();

@@ -4,6 +4,7 @@
 // middle of a write (the settings file).
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,17 @@ namespace brevant {
 // link, its name holds a NUL, or the platform refuses the rename because a
 // reader holds `target` open.
 bool replaceFile(const std::filesystem::path& target, std::string_view bytes, bool durable);
+
+// Enough of a file's identity to tell that no one has replaced, written or
+// touched it: which file it is, its size and its change times.
+struct FileStamp {
+  unsigned long long device = 0, inode = 0, size = 0;
+  long long modifiedNs = 0, changedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file `path` names (links followed); nullopt when there
+// is none.
+std::optional<FileStamp> fileStamp(const std::filesystem::path& path);
 
 // Our strings are UTF-8; the platform's paths may not be.
 std::filesystem::path pathFromUtf8(const std::string& utf8);

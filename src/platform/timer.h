@@ -10,6 +10,7 @@
 // (unless destroyed from inside that handler); no handler of it starts
 // afterwards. The factory must outlive its timers.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 namespace brevant::platform {
 
 using TimerHandler = std::function<void(std::uint64_t generation)>;
+using TimerClock = std::chrono::steady_clock;
 
 class Timer {
  public:
@@ -30,6 +32,14 @@ class Timer {
   // (Re)starts the countdown with the current interval. After the
   // factory's shutdown() the timer stays stopped.
   virtual void start() = 0;
+  // As start(), but the countdown runs from `from` (usually the deadline
+  // of the phase before), so a chain of phases does not gather the delay
+  // of each wake-up. A deadline that has already passed restarts the
+  // chain from now rather than firing at once.
+  virtual void startFrom(TimerClock::time_point from) = 0;
+  // Where the last start put the end of the countdown; the clock's epoch
+  // before the first start.
+  virtual TimerClock::time_point deadline() const = 0;
   // No handler starts after stop() returns; one already under way may
   // still be running.
   virtual void stop() = 0;

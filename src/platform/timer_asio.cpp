@@ -20,7 +20,7 @@
 namespace brevant::platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = TimerClock;
 
 struct TimerState : std::enable_shared_from_this<TimerState> {
   TimerState(asio::thread_pool& pool, TimerHandler h, bool rep)
@@ -123,10 +123,17 @@ class AsioTimer final : public Timer {
   }
   void start() override {
     std::lock_guard lock(s_->mutex);
-    ++s_->generation;
-    if (s_->dead) return;
-    s_->running = true;
-    s_->armLocked(Clock::now() + s_->period());
+    startLocked(Clock::now() + s_->period());
+  }
+  void startFrom(Clock::time_point from) override {
+    std::lock_guard lock(s_->mutex);
+    const auto now = Clock::now();
+    const auto at = from + s_->period();
+    startLocked(at > now ? at : now + s_->period());
+  }
+  Clock::time_point deadline() const override {
+    std::lock_guard lock(s_->mutex);
+    return s_->deadline;
   }
   void stop() override {
     std::lock_guard lock(s_->mutex);
@@ -143,6 +150,13 @@ class AsioTimer final : public Timer {
   }
 
  private:
+  void startLocked(Clock::time_point at) {
+    ++s_->generation;
+    if (s_->dead) return;
+    s_->running = true;
+    s_->armLocked(at);
+  }
+
   std::shared_ptr<TimerState> s_;
 };
 

@@ -129,6 +129,19 @@ TEST_F(EmulatedBoard, ControlFileFixesInputsAndUnplugs) {
   EXPECT_EQ(read(*d)[1], 0x10) << "back to the default behaviour";
 }
 
+// The wait leaves the report to the read, which builds it when it comes:
+// an output written in between is in it, and nothing is traced twice.
+TEST_F(EmulatedBoard, AWaitLeavesTheReportForTheReadAndAnUnpluggedBoardFailsIt) {
+  auto d = openFirst("0");
+  ASSERT_TRUE(d->waitForReport());
+  write(*d, 5, 0x02);
+  EXPECT_EQ(read(*d)[1], 0x20);
+  EXPECT_EQ(trace().size(), 2u);  // one OUT, one IN
+
+  control("unplug\n");
+  EXPECT_FALSE(d->waitForReport());
+}
+
 TEST_F(EmulatedBoard, TracesEveryReportThatWentThrough) {
   auto d = openFirst("2");
   write(*d, 5, 0x85);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "inputs/temp_dir.h"
+#include "platform/atomic_file.h"
 
 namespace brevant {
 namespace {
@@ -190,6 +191,70 @@ TEST(LogFile, AReaderInATightLoopOnlyEverSeesWholeFiles) {
   EXPECT_EQ(bad, 0) << "a reader saw: '" << badText << "'";
   EXPECT_GT(reads, 0);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"CARD0-INS.txt"});
+}
+
+
+// An unchanged reading leaves the file as it is, as long as it is still the
+// file we wrote; anything that changed the file or the reading writes it.
+struct Rewrite {
+  const char* name;
+  void (*between)(const std::filesystem::path& file);  // after the first write
+  InputReading second;
+  bool rewritten;
+};
+
+void PrintTo(const Rewrite& c, std::ostream* os) { *os << c.name; }
+
+class LogRewrite : public ::testing::TestWithParam<Rewrite> {};
+
+const InputReading kFirst{0x11, 4660, 256, 128, 255};
+
+TEST_P(LogRewrite, OnlyWhatChangedIsWrittenAgain) {
+  const Rewrite& c = GetParam();
+  TempDir dir;
+  const auto file = fileIn(dir);
+  logWriter(dir.str(), 0, kFirst);
+  c.between(file);
+  const auto before = std::filesystem::exists(file) ? fileStamp(file) : std::nullopt;
+  logWriter(dir.str(), 0, c.second);
+  const auto after = fileStamp(file);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(!before || before->inode != after->inode, c.rewritten);  // a rewrite is a new file
+  EXPECT_EQ(readFile(file), logFileText(c.second));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"CARD0-INS.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LogFile, LogRewrite,
+    ::testing::Values(
+        Rewrite{"SameReadingUntouched", [](const auto&) {}, kFirst, false},
+        Rewrite{"NewReading", [](const auto&) {}, InputReading{0x11, 4660, 256, 128, 254}, true},
+        Rewrite{"FileRemoved", [](const auto& f) { std::filesystem::remove(f); }, kFirst, true},
+        Rewrite{"ReplacedByAnotherProgram",
+                [](const auto& f) {
+                  const auto other = f.parent_path() / "other";
+                  writeFile(other, "9\r\n");
+                  std::filesystem::rename(other, f);
+                },
+                kFirst, true},
+        Rewrite{"WrittenInPlaceShorter", [](const auto& f) { writeFile(f, "0\r\n"); }, kFirst, true},
+        Rewrite{"WrittenInPlaceSameSizeAndTimeSetBack",
+                [](const auto& f) {
+                  std::string t = logFileText(kFirst);
+                  t[0] = '0';
+                  writeFile(f, t);
+                  std::filesystem::last_write_time(f, std::filesystem::file_time_type{});
+                },
+                kFirst, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LogFile, AnUnchangedReadingInAnotherFolderOrForAnotherCardIsWritten) {
+  TempDir first, second;
+  logWriter(first.str(), 0, kFirst);
+  logWriter(second.str(), 0, kFirst);
+  logWriter(second.str(), 1, kFirst);
+  EXPECT_EQ(readFile(fileIn(second)), logFileText(kFirst));
+  EXPECT_EQ(readFile(second.path() / "CARD1-INS.txt"), logFileText(kFirst));
 }
 
 }  // namespace

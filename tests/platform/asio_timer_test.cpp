@@ -208,3 +208,31 @@ TEST(AsioTimer, AHandlerThatThrowsLeavesThePoolWorking) {
   good->start();
   EXPECT_TRUE(seen.waitForExpiries(1));
 }
+
+TEST(AsioTimer, StartFromCountsFromTheGivenDeadlineAndRestartsAPastOne) {
+  Watchdog dog(30, "AsioTimer.StartFrom");
+  using Clock = brevant::platform::TimerClock;
+  auto factory = makeAsioTimerFactory();
+  Seen chained, restarted;
+  auto a = factory->makeOneShot(chained.handler());
+  auto b = factory->makeOneShot(restarted.handler());
+  a->setInterval(30);
+  b->setInterval(30);
+  EXPECT_EQ(a->deadline(), Clock::time_point{});  // never started
+
+  const auto base = Clock::now() + 10ms;
+  a->startFrom(base);
+  EXPECT_EQ(a->deadline(), base + 30ms);  // exactly, whatever the wake-up costs
+  const auto gen = a->generation();
+
+  const auto before = Clock::now();
+  b->startFrom(before - 1s);  // long past: counts afresh, not at once
+  EXPECT_GE(b->deadline(), before + 30ms);
+  EXPECT_TRUE(b->running());
+
+  ASSERT_TRUE(chained.waitForExpiries(1));
+  ASSERT_TRUE(restarted.waitForExpiries(1));
+  factory->shutdown();
+  EXPECT_EQ(chained.generations[0], gen);
+  EXPECT_EQ(a->deadline(), base + 30ms);  // an expiry leaves it
+}

@@ -4,11 +4,16 @@
 // its own or another thread, or captures an expiry and delivers it later,
 // after the timer was stopped or re-armed, to play a late pool thread.
 //
+// Time stands still unless the test moves it (advance()): a start puts the
+// deadline one interval after now, startFrom() one interval after the
+// base it is given, so a test can follow a chain of deadlines exactly.
+//
 // Timers are numbered in the order they were made. A captured expiry of a
 // timer that has been destroyed, or of a factory after shutdown(), is not
 // delivered: the real factory promises no handler after either. Join the
 // threads that deliver before destroying the timers or the factory.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +43,7 @@ struct ManualTimerInfo {
   int stops = 0;     // stop() calls
   int restarts = 0;  // setInterval() on a running repeating timer
   int expiries = 0;  // expiries taken by fire() or capture()
+  long long deadlineMs = 0;  // of the last start, in the factory's virtual ms
 };
 
 // One expiry taken from a timer, not delivered yet.
@@ -68,6 +74,7 @@ class ManualExpiry {
 struct ManualTimerState {
   std::mutex* mutex = nullptr;  // the factory's
   const bool* shutDown = nullptr;
+  const long long* nowMs = nullptr;  // the factory's virtual time
   ManualTimerInfo info;
   std::shared_ptr<brevant::platform::TimerHandler> handler;
 };
@@ -92,6 +99,20 @@ class ManualTimerFactory final : public brevant::platform::TimerFactory {
       if (s->info.running) ++s->info.generation;
       s->info.running = false;
     }
+  }
+
+  // --- virtual time ---
+  void advance(long long ms) {
+    std::lock_guard lock(mutex_);
+    nowMs_ += ms;
+  }
+  long long nowMs() const {
+    std::lock_guard lock(mutex_);
+    return nowMs_;
+  }
+  // A virtual time in ms as the owner's clock sees it.
+  static brevant::platform::TimerClock::time_point timeAt(long long ms) {
+    return brevant::platform::TimerClock::time_point(std::chrono::milliseconds(ms));
   }
 
   // --- what a test sees ---
@@ -177,9 +198,18 @@ class ManualTimerFactory final : public brevant::platform::TimerFactory {
     }
     void start() override {
       std::lock_guard lock(*s_->mutex);
-      ++s_->info.starts;
-      ++s_->info.generation;
-      s_->info.running = !*s_->shutDown;
+      startLocked(*s_->nowMs + s_->info.interval);
+    }
+    void startFrom(brevant::platform::TimerClock::time_point from) override {
+      std::lock_guard lock(*s_->mutex);
+      const long long base =
+          std::chrono::duration_cast<std::chrono::milliseconds>(from.time_since_epoch()).count();
+      const long long at = base + s_->info.interval;
+      startLocked(at > *s_->nowMs ? at : *s_->nowMs + s_->info.interval);
+    }
+    brevant::platform::TimerClock::time_point deadline() const override {
+      std::lock_guard lock(*s_->mutex);
+      return timeAt(s_->info.deadlineMs);
     }
     void stop() override {
       std::lock_guard lock(*s_->mutex);
@@ -197,6 +227,13 @@ class ManualTimerFactory final : public brevant::platform::TimerFactory {
     }
 
    private:
+    void startLocked(long long deadlineMs) {
+      ++s_->info.starts;
+      ++s_->info.generation;
+      s_->info.deadlineMs = deadlineMs;
+      s_->info.running = !*s_->shutDown;
+    }
+
     std::shared_ptr<ManualTimerState> s_;
   };
 
@@ -204,6 +241,7 @@ class ManualTimerFactory final : public brevant::platform::TimerFactory {
     auto s = std::make_shared<ManualTimerState>();
     s->mutex = &mutex_;
     s->shutDown = &shutDown_;
+    s->nowMs = &nowMs_;
     s->handler = std::make_shared<brevant::platform::TimerHandler>(std::move(h));
     s->info.repeating = repeating;
     std::lock_guard lock(mutex_);
@@ -218,6 +256,7 @@ class ManualTimerFactory final : public brevant::platform::TimerFactory {
 
   mutable std::mutex mutex_;
   bool shutDown_ = false;
+  long long nowMs_ = 0;
   int shutdowns_ = 0;
   std::vector<std::shared_ptr<ManualTimerState>> states_;
 };

@@ -2,6 +2,8 @@
 // A scripted HID transport for tests: a fixed device list, and boards that
 // record every report written and answer reads from a script.
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -22,17 +24,62 @@ class RecordingDevice final : public tamsel::HidDevice {
     std::lock_guard lock(mutex_);
     if (failWrites) return false;
     written_.push_back(toBytes(r));
+    log_.push_back("write");
     return true;
   }
   bool read(tamsel::Report& r) override {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (gated_) {
+      // As the board: a read waits for the next report to arrive.
+      ++waiting_;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return arrived_ > 0; });
+      --waiting_;
+      --arrived_;
+    }
     ++reads_;
+    log_.push_back("read");
     if (failReads || reports_.empty()) return false;
     const Bytes b = reports_.front();
     if (reports_.size() > 1) reports_.pop_front();  // the last one repeats
     for (std::size_t i = 0; i < tamsel::kReportSize; ++i) r[i] = static_cast<std::uint8_t>(b[i]);
     return true;
   }
+  // Waits like a gated read, but leaves the report for the read.
+  bool waitForReport() override {
+    std::unique_lock lock(mutex_);
+    if (!gated_) return true;
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return arrived_ > 0; });
+    --waiting_;
+    return !failReads;
+  }
+
+  // From now on reads and waits block until reportArrives(), so a test can
+  // hold a read in its wait for the board.
+  void gateReports() {
+    std::lock_guard lock(mutex_);
+    gated_ = true;
+  }
+  void reportArrives() {
+    {
+      std::lock_guard lock(mutex_);
+      ++arrived_;
+    }
+    changed_.notify_all();
+  }
+  // Until some read or wait is blocked for a report (at most a guard time).
+  bool waitUntilWaiting() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return waiting_ > 0; });
+  }
+  // "read" and "write", in the order the board saw them.
+  std::vector<std::string> log() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+  }
+
   void queueRead(Bytes b) {
     std::lock_guard lock(mutex_);
     reports_.push_back(std::move(b));
@@ -58,6 +105,11 @@ class RecordingDevice final : public tamsel::HidDevice {
   std::vector<Bytes> written_;
   std::deque<Bytes> reports_;
   int reads_ = 0;
+  std::condition_variable changed_;
+  bool gated_ = false;
+  int arrived_ = 0;  // reports arrived and not yet read
+  int waiting_ = 0;
+  std::vector<std::string> log_;
 };
 
 // Puts a RecordingDevice into tamsel::_card as the open board, with the

@@ -1,0 +1,40 @@
+#pragma once
+// A mutex whose holder runs at the priority of its most urgent waiter
+// (POSIX priority inheritance), for the card lock: a step's report on the
+// real-time run thread must not wait while a blink handler of normal
+// priority, holding the lock, is itself kept off the CPU by other work.
+// Lockable like std::mutex, so std::lock_guard and std::unique_lock take it.
+
+#ifdef _WIN32
+#include <mutex>
+#else
+#include <pthread.h>
+#endif
+
+namespace tamsel {
+
+class InheritingMutex {
+ public:
+  InheritingMutex() noexcept;
+  ~InheritingMutex();
+  InheritingMutex(const InheritingMutex&) = delete;
+  InheritingMutex& operator=(const InheritingMutex&) = delete;
+
+  void lock();
+  bool try_lock();
+  void unlock();
+
+  // True where the platform granted priority inheritance; a plain mutex
+  // otherwise (Windows lends its own boost to holders of a waited-on lock).
+  bool inheritsPriority() const { return inherits_; }
+
+ private:
+#ifdef _WIN32
+  std::mutex mutex_;
+#else
+  pthread_mutex_t mutex_;
+#endif
+  bool inherits_ = false;
+};
+
+}  // namespace tamsel
