@@ -59,9 +59,13 @@ void logWriter(const std::string& folder, std::int32_t address, const InputReadi
     const auto path = pathFromUtf8(logFilePath(folder, address));
     const std::string text = logFileText(r);
     std::lock_guard lock(mutLogFile);
-    // An unchanged reading costs one look at the file, not a new file and
-    // a rename: a reader finds the same nine lines either way.
-    if (stillAsWritten(path, text)) return;
+    // An unchanged reading costs a look at the file and a new modification
+    // time, not a new file and a rename: a reader finds the same nine lines
+    // either way, and the time still moves on with every reading.
+    if (stillAsWritten(path, text) && touchFile(path)) {
+      lastWrite.stamp = fileStamp(path);
+      return;
+    }
     lastWrite.stamp.reset();
     if (!replaceFile(path, text, false)) return;
     lastWrite.path = path;

@@ -45,6 +45,18 @@ std::optional<FileStamp> fileStamp(const std::filesystem::path& path) {
   return s;
 }
 
+bool touchFile(const std::filesystem::path& path) {
+  HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const bool ok = SetFileTime(h, nullptr, nullptr, &now) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
 bool replaceFile(const std::filesystem::path& target, std::string_view bytes, bool durable) {
   const std::wstring& named = target.native();
   if (named.empty() || named.find(L'\0') != std::wstring::npos) return false;
@@ -240,6 +252,10 @@ std::optional<FileStamp> fileStamp(const std::filesystem::path& path) {
   s.changedNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
 #endif
   return s;
+}
+
+bool touchFile(const std::filesystem::path& path) {
+  return ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) == 0;
 }
 
 bool replaceFile(const std::filesystem::path& target, std::string_view bytes, bool durable) {

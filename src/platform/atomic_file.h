@@ -40,6 +40,10 @@ struct FileStamp {
 // is none.
 std::optional<FileStamp> fileStamp(const std::filesystem::path& path);
 
+// Moves the modification time of the file `path` names (links followed)
+// on to now, leaving its bytes alone; false when it could not.
+bool touchFile(const std::filesystem::path& path);
+
 // Our strings are UTF-8; the platform's paths may not be.
 std::filesystem::path pathFromUtf8(const std::string& utf8);
 

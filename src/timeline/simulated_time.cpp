@@ -14,6 +14,7 @@ struct SimulatedTime::TimerState {
   int interval = 0;
   std::uint64_t generation = 0;  // what the handler is told, as the contract has it
   std::uint64_t arming = 0;      // which queue entry still counts; also moved by a restart
+  Ticks deadline{0};             // where the last start put the end of the countdown
 };
 
 namespace {
@@ -51,6 +52,25 @@ class SimulatedTimer final : public platform::Timer {
     }
     s_->running = true;
     time_.schedule(s_, time_.now_ + period());
+  }
+  void startFrom(platform::TimerClock::time_point from) override {
+    std::lock_guard lock(time_.mutex_);
+    ++s_->generation;
+    if (time_.shutDown_) {
+      s_->running = false;
+      ++s_->arming;
+      return;
+    }
+    s_->running = true;
+    // Virtual time stands in for the steady clock's count.
+    Ticks due = std::chrono::duration_cast<Ticks>(from.time_since_epoch()) + period();
+    if (due < time_.now_) due = time_.now_ + period();  // long past: afresh from now
+    time_.schedule(s_, due);
+  }
+  platform::TimerClock::time_point deadline() const override {
+    std::lock_guard lock(time_.mutex_);
+    return platform::TimerClock::time_point(
+        std::chrono::duration_cast<platform::TimerClock::duration>(s_->deadline));
   }
   void stop() override {
     std::lock_guard lock(time_.mutex_);
@@ -159,6 +179,7 @@ std::unique_ptr<platform::TimerFactory> SimulatedTime::makeTimers() {
 
 void SimulatedTime::schedule(const std::shared_ptr<TimerState>& timer, Ticks due) {
   ++timer->arming;
+  timer->deadline = due;
   queue_.push({due, order_++, timer, timer->arming});
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -194,8 +195,9 @@ TEST(LogFile, AReaderInATightLoopOnlyEverSeesWholeFiles) {
 }
 
 
-// An unchanged reading leaves the file as it is, as long as it is still the
-// file we wrote; anything that changed the file or the reading writes it.
+// An unchanged reading leaves the file as it is, but for its modification
+// time, which moves on with every reading, as long as it is still the file
+// we wrote; anything that changed the file or the reading writes it.
 struct Rewrite {
   const char* name;
   void (*between)(const std::filesystem::path& file);  // after the first write
@@ -216,10 +218,15 @@ TEST_P(LogRewrite, OnlyWhatChangedIsWrittenAgain) {
   logWriter(dir.str(), 0, kFirst);
   c.between(file);
   const auto before = std::filesystem::exists(file) ? fileStamp(file) : std::nullopt;
+  // Past the file system's clock granularity, so that a new time shows.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
   logWriter(dir.str(), 0, c.second);
   const auto after = fileStamp(file);
   ASSERT_TRUE(after);
   EXPECT_EQ(!before || before->inode != after->inode, c.rewritten);  // a rewrite is a new file
+  if (before) {
+    EXPECT_NE(after->modifiedNs, before->modifiedNs);  // the time moves on, written or not
+  }
   EXPECT_EQ(readFile(file), logFileText(c.second));
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"CARD0-INS.txt"});
 }
