@@ -31,12 +31,22 @@ std::filesystem::path pathFromUtf8(const std::string& utf8) {
 #ifdef _WIN32
 
 std::optional<FileStamp> fileStamp(const std::filesystem::path& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  // Attributes only, sharing everything: a reader is never disturbed.
+  HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION data{};
+  const bool ok = GetFileInformationByHandle(h, &data) != 0;
+  CloseHandle(h);
+  if (!ok) return std::nullopt;
   const auto join = [](DWORD high, DWORD low) {
     return (static_cast<unsigned long long>(high) << 32) | low;
   };
   FileStamp s;
+  // The volume and the file's index: which file it is, as an inode says.
+  s.device = data.dwVolumeSerialNumber;
+  s.inode = join(data.nFileIndexHigh, data.nFileIndexLow);
   s.size = join(data.nFileSizeHigh, data.nFileSizeLow);
   s.modifiedNs = static_cast<long long>(
       join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime));

@@ -223,7 +223,8 @@ TEST_P(LogRewrite, OnlyWhatChangedIsWrittenAgain) {
   logWriter(dir.str(), 0, c.second);
   const auto after = fileStamp(file);
   ASSERT_TRUE(after);
-  EXPECT_EQ(!before || before->inode != after->inode, c.rewritten);  // a rewrite is a new file
+  const bool newFile = !before || before->inode != after->inode;  // a rewrite is a new file
+  EXPECT_EQ(newFile, c.rewritten);
   if (before) {
     EXPECT_NE(after->modifiedNs, before->modifiedNs);  // the time moves on, written or not
   }
