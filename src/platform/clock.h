@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -90,5 +91,9 @@ class Clock {
 // clock's next second boundary, at once on a stop, and (on Linux) at once
 // when the clock is set. One thread sleeps on it at a time.
 std::unique_ptr<Clock> makeWallClock();
+
+// The local time's parts of `t`, on any thread (localtime is not safe for
+// that everywhere).
+std::tm localParts(std::time_t t);
 
 }  // namespace brevant::platform

@@ -12,10 +12,6 @@
 
 namespace brevant::platform {
 
-namespace {
-
-using std::chrono::system_clock;
-
 std::tm localParts(std::time_t t) {
   std::tm parts{};
 #ifdef _WIN32
@@ -25,6 +21,10 @@ std::tm localParts(std::time_t t) {
 #endif
   return parts;
 }
+
+namespace {
+
+using std::chrono::system_clock;
 
 // An absolute deadline on the steady clock at the wall clock's next second:
 // a clock set back during the sleep does not stretch it, one set forward

@@ -44,28 +44,13 @@ class SimulatedTimer final : public platform::Timer {
   }
   void start() override {
     std::lock_guard lock(time_.mutex_);
-    ++s_->generation;
-    if (time_.shutDown_) {
-      s_->running = false;
-      ++s_->arming;
-      return;
-    }
-    s_->running = true;
-    time_.schedule(s_, time_.now_ + period());
+    arm(time_.now_ + period());
   }
   void startFrom(platform::TimerClock::time_point from) override {
     std::lock_guard lock(time_.mutex_);
-    ++s_->generation;
-    if (time_.shutDown_) {
-      s_->running = false;
-      ++s_->arming;
-      return;
-    }
-    s_->running = true;
     // Virtual time stands in for the steady clock's count.
-    Ticks due = std::chrono::duration_cast<Ticks>(from.time_since_epoch()) + period();
-    if (due < time_.now_) due = time_.now_ + period();  // long past: afresh from now
-    time_.schedule(s_, due);
+    const Ticks due = std::chrono::duration_cast<Ticks>(from.time_since_epoch()) + period();
+    arm(due < time_.now_ ? time_.now_ + period() : due);  // long past: afresh from now
   }
   platform::TimerClock::time_point deadline() const override {
     std::lock_guard lock(time_.mutex_);
@@ -88,6 +73,18 @@ class SimulatedTimer final : public platform::Timer {
   }
 
  private:
+  // Under the timeline's mutex: a new countdown to `due`, unless shut down.
+  void arm(Ticks due) {
+    ++s_->generation;
+    if (time_.shutDown_) {
+      s_->running = false;
+      ++s_->arming;
+      return;
+    }
+    s_->running = true;
+    time_.schedule(s_, due);
+  }
+
   // A repeating timer never expires twice at one instant.
   Ticks period() const {
     return s_->repeating ? std::max(millis(s_->interval), Ticks(std::chrono::milliseconds(1)))

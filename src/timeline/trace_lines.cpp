@@ -5,17 +5,13 @@
 #include <ctime>
 
 #include "outputs/codes.h"
+#include "platform/clock.h"
 
 namespace brevant::timeline {
 
 std::int64_t todaysMidnightMicros() {
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  std::tm local = platform::localParts(now);
   local.tm_hour = 0;
   local.tm_min = 0;
   local.tm_sec = 0;
