@@ -117,7 +117,7 @@ int timelineCommand(const TimelineCommandLine& o, const std::string& file) {
   if (drawing) {
     errno = 0;
     std::ofstream out(platform::pathFromNative(o.svg.c_str()), std::ios::binary);
-    out << picture.svg(pictureTitle(file, o.play.byClock), r.start);
+    out << picture.svg(pictureTitle(file, o.play.byClock), r.start, o.play.byClock);
     out.close();
     if (!out) {
       const char* why = errno != 0 ? std::strerror(errno) : "cannot be written";

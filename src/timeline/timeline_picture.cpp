@@ -97,7 +97,7 @@ void TimelinePicture::add(const TimelineEvent& e) {
   }
 }
 
-std::string TimelinePicture::svg(const std::string& title, Ticks start) const {
+std::string TimelinePicture::svg(const std::string& title, Ticks start, bool byClock) const {
   const Ticks end = std::max(ended_ ? end_ : start, start + seconds(1));
   const Scale scale{start, (kWidth - kLeft - kRight) / static_cast<double>((end - start).count())};
   const double height = kTop + kOutputs * kRowHeight + kAxisHeight;
@@ -155,8 +155,9 @@ std::string TimelinePicture::svg(const std::string& title, Ticks start) const {
   }
   w.leaf("line", {{"x1", svgNumber(kLeft)}, {"y1", svgNumber(axisY)}, {"x2", svgNumber(kWidth - kRight)},
                   {"y2", svgNumber(axisY)}, {"stroke", "#444444"}, {"stroke-width", "1"}});
-  w.textElement("text", "time of day", {{"x", svgNumber(kWidth - kRight)}, {"y", svgNumber(axisY + 38)},
-                                        {"text-anchor", "end"}, {"fill", "#666666"}});
+  w.textElement("text", byClock ? "time of day" : "time since the start",
+                {{"x", svgNumber(kWidth - kRight)}, {"y", svgNumber(axisY + 38)},
+                 {"text-anchor", "end"}, {"fill", "#666666"}});
 
   for (int c = 0; c < kOutputs; ++c) {
     const double rowY = kTop + c * kRowHeight;

@@ -16,8 +16,9 @@ class TimelinePicture {
   // Feed every event of a play, in order (a TimelineSink).
   void add(const TimelineEvent& e);
   // The SVG of what was fed, from `start` (the run's first tick) to the
-  // End; `title` heads it.
-  std::string svg(const std::string& title, Ticks start) const;
+  // End; `title` heads it, and the time axis is the time of day by clock,
+  // the time since the start by timer.
+  std::string svg(const std::string& title, Ticks start, bool byClock = true) const;
 
  private:
   struct Span {

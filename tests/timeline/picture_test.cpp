@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -22,7 +24,7 @@ std::string picture(const std::string& file, const TimelineOptions& options, con
   const auto p = testing_support::playText(file, options);
   brevant::timeline::TimelinePicture pic;
   for (const auto& e : p.events) pic.add(e);
-  return pic.svg(title, p.result.start);
+  return pic.svg(title, p.result.start, options.byClock);
 }
 
 std::size_t count(const std::string& text, const std::string& what) {
@@ -51,6 +53,21 @@ TEST(Picture, DrawsABlinkAsItsPhasesWhenTheyFit) {
   EXPECT_EQ(svg.find("period "), std::string::npos);
   EXPECT_NE(svg.find("<title>pulse 600 ms at 00:00:09, line 3</title>"), std::string::npos);
   EXPECT_NE(svg.find("<title>line 2 at 00:00:04: OFF 2</title>"), std::string::npos);
+}
+
+TEST(Picture, NamesItsTimeAxisByHowTheRunCounts) {
+  TimelineOptions byClock;
+  byClock.byClock = true;
+  byClock.length = 60s;
+  TimelineOptions byTimer;
+  byTimer.byClock = false;
+  for (const auto& [options, axis, other] :
+       {std::tuple{byClock, "time of day", "time since the start"},
+        std::tuple{byTimer, "time since the start", "time of day"}}) {
+    const std::string svg = picture("0:00:01, ON1\n0:00:03, OFF1\n", options);
+    EXPECT_NE(svg.find(axis), std::string::npos) << axis;
+    EXPECT_EQ(svg.find(other), std::string::npos) << other;
+  }
 }
 
 TEST(Picture, DrawsATooFineBlinkAsABandWithItsPeriod) {
