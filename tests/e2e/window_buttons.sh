@@ -16,11 +16,6 @@ pid=$!
 win=$(wait_window $pid "Lorimet") || fail "main window did not show"
 
 test_button() { local n=$1; point_at group $((79 + (n > 4 ? 144 : 0))) $((19 + 31 * ((n - 1) % 4))) 39 20; }
-outs() { grep " OUT " "$WORK/trace" | cut -d' ' -f6 | tail -n +4 | tr '\n' ' ' || true; }
-expect_outs() {  # what, the bytes since start-up
-  for _ in $(seq 50); do [ "$(outs)" = "$2" ] && return 0; sleep 0.1; done
-  fail "$1: the board saw '$(outs)', not '$2'"
-}
 
 test_button 4; xdotool mousedown 1
 expect_outs "left press" "08 "
@@ -58,7 +53,7 @@ sleep 0.5
 point_at page 87 196 60 38; xdotool click 1  # RUN BY CLOCK
 before=$(grep -c " OUT " "$WORK/trace")
 for _ in $(seq 60); do [ $(( $(grep -c " OUT " "$WORK/trace") - before )) -ge 6 ] && break; sleep 0.1; done
-[ $(( $(grep -c " OUT " "$WORK/trace") - before )) -ge 6 ] || fail "the run did not blink: $(outs)"
+[ $(( $(grep -c " OUT " "$WORK/trace") - before )) -ge 6 ] || fail "the run did not blink: $(outs_since_start)"
 
 # The Test buttons are disabled while it runs: output 5 never goes on.
 test_button 5; xdotool mousedown 1 sleep 0.3 mouseup 1

@@ -14,21 +14,11 @@ start_bg "$BIN/brevant"
 pid=$!
 win=$(wait_window $pid "Lorimet") || fail "main window did not show"
 
-has() { grep -qi -- "$2" <<<"$1"; }
-mapped() { has "$(xwininfo -id "$win" 2>/dev/null)" IsViewable; }
-until_true() { for _ in $(seq 50); do "$@" && return 0; sleep 0.1; done; return 1; }
-not() { ! "$@"; }
 # Test 1 in the Outputs box.
 test1() { point_at group 79 19 39 20; }
-# The output byte of every report since start-up.
-outs() { grep " OUT " "$WORK/trace" | cut -d' ' -f6 | tail -n +4 | tr '\n' ' ' || true; }
-expect_outs() {  # what, the bytes since start-up
-  for _ in $(seq 50); do [ "$(outs)" = "$2" ] && return 0; sleep 0.1; done
-  fail "$1: the board saw '$(outs)', not '$2'"
-}
 back() {  # brings the window back to the screen
   wmctrl -i -a "$win"
-  until_true mapped || fail "$1: the window did not come back"
+  until_true mapped "$win" || fail "$1: the window did not come back"
   sleep 0.3
 }
 
@@ -36,7 +26,7 @@ back() {  # brings the window back to the screen
 test1; xdotool mousedown 1
 expect_outs "press" "01 "
 xdotool windowminimize "$win"
-until_true not mapped || fail "the window did not minimise"
+until_true not mapped "$win" || fail "the window did not minimise"
 expect_outs "minimised while held" "01 00 "
 xdotool mouseup 1
 back "minimised"
@@ -50,7 +40,7 @@ last_out=$(grep " OUT " "$WORK/trace" | tail -n1 | cut -d' ' -f3-)
 test1; xdotool mousedown 1
 expect_outs "press again" "01 00 01 "
 wmctrl -s 1
-until_true not mapped || fail "the window stayed on the screen on desktop 2"
+until_true not mapped "$win" || fail "the window stayed on the screen on desktop 2"
 expect_outs "desktop switched while held" "01 00 01 00 "
 xdotool mouseup 1
 wmctrl -s 0

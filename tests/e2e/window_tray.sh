@@ -21,17 +21,11 @@ start_bg "$BIN/brevant"
 pid=$!
 win=$(wait_window $pid "Lorimet") || fail "main window did not show"
 
-# Whole outputs, not pipes into grep -q: an early grep would fail the pipe.
-has() { grep -qi -- "$2" <<<"$1"; }
 has "$(xprop -id "$win" _NET_WM_ALLOWED_ACTIONS)" MAXIMIZE && fail "the window can be maximised"
 has "$(xprop -id "$win" WM_NORMAL_HINTS)" "minimum size" || fail "no fixed size"
 
-mapped() { has "$(xwininfo -id "$1" 2>/dev/null)" IsViewable; }
 in_task_list() { has "$(wmctrl -l)" "^0x0*$(printf '%x' "$win") "; }
 is_tooltip() { has "$(xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null)" TOOLTIP; }
-# Docked: the tray host has taken the window in. Until then it can still
-# move, and a pointer put over it would miss it afterwards.
-docked() { ! has "$(xwininfo -tree -id "$1" 2>/dev/null)" "Parent window id: .*(the root window)"; }
 # The icon: a small window of ours docked in the tray ("any": docked or
 # not, for when there is no tray host to dock in).
 icon() {
@@ -45,8 +39,6 @@ icon() {
   done
   return 1
 }
-until_true() { for _ in $(seq 50); do "$@" && return 0; sleep 0.1; done; return 1; }
-not() { ! "$@"; }
 
 # Hide, hover, click back: once by the title bar with the left button, once
 # by HIDE with the right one.

@@ -20,11 +20,6 @@ win=$(wait_window $pid "Lorimet") || fail "main window did not show"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 W=$WIDTH H=$HEIGHT
 
-has() { grep -qi -- "$2" <<<"$1"; }
-mapped() { has "$(xwininfo -id "$1" 2>/dev/null)" IsViewable; }
-until_true() { for _ in $(seq 50); do "$@" && return 0; sleep 0.1; done; return 1; }
-not() { ! "$@"; }
-docked() { ! has "$(xwininfo -tree -id "$1" 2>/dev/null)" "Parent window id: .*(the root window)"; }
 # A visible window of ours other than the main window: the dialog is big,
 # the icon (docked in the tray) is small.
 other_window() {  # big|small

@@ -114,6 +114,23 @@ click_at() {  # where x y w h [button]
   xdotool click "${6:-1}"
 }
 
+# Whole outputs, not pipes into grep -q: an early grep would fail the pipe.
+has() { grep -qi -- "$2" <<<"$1"; }
+mapped() { has "$(xwininfo -id "$1" 2>/dev/null)" IsViewable; }
+# Docked: the tray host has taken the window in. Until then it can still
+# move, and a pointer put over it would miss it afterwards.
+docked() { ! has "$(xwininfo -tree -id "$1" 2>/dev/null)" "Parent window id: .*(the root window)"; }
+# Runs a check until it holds, for up to 5 s.
+until_true() { for _ in $(seq 50); do "$@" && return 0; sleep 0.1; done; return 1; }
+not() { ! "$@"; }
+
+# The output byte of every report of $WORK/trace since the three start-up ones.
+outs_since_start() { grep " OUT " "$WORK/trace" | cut -d' ' -f6 | tail -n +4 | tr '\n' ' ' || true; }
+expect_outs() {  # what, the bytes since start-up
+  for _ in $(seq 50); do [ "$(outs_since_start)" = "$2" ] && return 0; sleep 0.1; done
+  fail "$1: the board saw '$(outs_since_start)', not '$2'"
+}
+
 # Dismisses a message box as a person would with its close button; this
 # does not depend on which window has the keyboard focus, so tests on one
 # display do not disturb each other.
