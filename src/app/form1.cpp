@@ -194,6 +194,8 @@ void Form1::Form1_FormClosing() {
   core_->close(true);
 }
 
+void Form1::closeWithoutUi() { core_->closeWithoutUi(); }
+
 void Form1::closeEvent(QCloseEvent* event) {
   Form1_FormClosing();
   notifyIcon1->hide();

@@ -40,6 +40,9 @@ class Form1 : public QWidget {
   // The closing steps when the process ends without a close event (the
   // display went away); nothing once the window has closed.
   void closeForExit() { Form1_FormClosing(); }
+  // From another thread, when this window's thread does not answer: the
+  // run stopped and every output off, the settings left as they are.
+  void closeWithoutUi();
 
  signals:
   // The window has closed, however that came about (also while hidden in

@@ -14,6 +14,7 @@
 int main(int argc, char** argv) {
   brevant::platform::reopenClosedStandardStreams();
   brevant::platform::guardAgainstCrashes(&tamsel::emergencyOff);
+  brevant::WindowSignals stopSignals;  // before any other thread
   // Arguments are ignored, Qt's own options too: only the program's name
   // is handed on.
   int qtArgc = argc > 0 ? 1 : 0;
@@ -34,10 +35,11 @@ int main(int argc, char** argv) {
 
   brevant::Form1 window(static_cast<short>(start.address));
   tamsel::armEmergencyOff();  // the start-up reports are out
-  brevant::closeOnTerminationSignals(window);
+  stopSignals.closeOnSignal(window);
   brevant::closeWhenProcessEnds(window);
   brevant::endWhenClosed(window, 1);
   window.show();
   QApplication::exec();
+  stopSignals.windowGone();
   return 1;
 }

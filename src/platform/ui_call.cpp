@@ -14,6 +14,7 @@ struct UiCall::Pending {
   void run() {
     {
       std::lock_guard lock(mutex);
+      reached = true;
       if (state != State::queued) return;
       state = State::running;
     }
@@ -38,10 +39,22 @@ struct UiCall::Pending {
     }
     cv.notify_all();
   }
-  bool wait() {
+  enum class Outcome { ran, failed, unanswered };
+  Outcome wait(std::chrono::milliseconds bound) {
     std::unique_lock lock(mutex);
-    cv.wait(lock, [&] { return state == State::done || state == State::abandoned; });
-    return state == State::done && ok;
+    const auto over = [&] { return state == State::done || state == State::abandoned; };
+    if (!cv.wait_for(lock, bound, over)) {
+      if (state == State::queued) {
+        state = State::abandoned;
+        return Outcome::unanswered;
+      }
+      cv.wait(lock, over);  // started: it finishes on the UI thread
+    }
+    return state == State::done && ok ? Outcome::ran : Outcome::failed;
+  }
+  bool wasReached() {
+    std::lock_guard lock(mutex);
+    return reached;
   }
 
   const std::function<void()>* const fn;  // the caller's, valid until it stops waiting
@@ -49,6 +62,7 @@ struct UiCall::Pending {
   std::condition_variable cv;
   State state = State::queued;
   bool ok = false;
+  bool reached = false;  // the UI thread got to it, run or not
 };
 
 UiCall::~UiCall() { detach(); }
@@ -58,6 +72,7 @@ void UiCall::attach(Poster poster, std::thread::id uiThread) {
   poster_ = std::move(poster);
   uiThread_ = uiThread;
   attached_ = static_cast<bool>(poster_);
+  unanswered_.reset();
 }
 
 void UiCall::detach() {
@@ -66,6 +81,7 @@ void UiCall::detach() {
     std::lock_guard lock(mutex_);
     attached_ = false;
     poster_ = nullptr;
+    unanswered_.reset();
     waiting.swap(waiting_);
   }
   for (const auto& p : waiting) p->abandon();
@@ -90,6 +106,10 @@ bool UiCall::call(const std::function<void()>& fn) {
         return false;
       }
     }
+    if (unanswered_) {
+      if (!unanswered_->wasReached()) return false;
+      unanswered_.reset();
+    }
     waiting_.insert(pending);
     try {
       poster_([pending] { pending->run(); });
@@ -98,10 +118,12 @@ bool UiCall::call(const std::function<void()>& fn) {
       return false;
     }
   }
-  const bool ok = pending->wait();
+  const Pending::Outcome outcome = pending->wait(bound_);
   std::lock_guard lock(mutex_);
-  waiting_.erase(pending);
-  return ok;
+  // Erased only by the caller while attached: detach() took them all.
+  if (waiting_.erase(pending) != 0 && outcome == Pending::Outcome::unanswered && !unanswered_)
+    unanswered_ = pending;
+  return outcome == Pending::Outcome::ran;
 }
 
 }  // namespace brevant::platform

@@ -2,8 +2,11 @@
 // The synchronous call onto the UI thread. Other threads use call() to run
 // a function there and wait for it; it fails (false) instead of hanging
 // when no UI is attached, or the UI is closing, including for callers that
-// are already waiting when it goes away.
+// are already waiting when it goes away, and when the UI does not get to
+// the work within a bound: a stalled display must never hold up a caller
+// (the board's writes) for longer than that.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,7 +21,10 @@ class UiCall {
   // call into UiCall.
   using Poster = std::function<void(std::function<void()>)>;
 
-  UiCall() = default;
+  // How long call() waits for the UI thread to start the work.
+  static constexpr std::chrono::milliseconds kBound{100};
+
+  explicit UiCall(std::chrono::milliseconds bound = kBound) : bound_(bound) {}
   // Detaches; no call may be under way any more.
   ~UiCall();
   UiCall(const UiCall&) = delete;
@@ -36,6 +42,10 @@ class UiCall {
   // Runs fn on the UI thread and returns true once it has run. False when
   // detached (before or while waiting) or when fn threw. On the UI thread
   // itself it runs fn directly.
+  // False too when the UI has not started fn within the bound: fn then
+  // never runs, and the UI counts as not answering: every call fails at
+  // once, posting nothing, until the UI thread has reached that abandoned
+  // work. A fn that has started is waited for, and its caller gets true.
   bool call(const std::function<void()>& fn);
 
  private:
@@ -45,6 +55,9 @@ class UiCall {
   std::thread::id uiThread_;
   bool attached_ = false;
   std::unordered_set<std::shared_ptr<Pending>> waiting_;
+  const std::chrono::milliseconds bound_;
+  // The work that timed out, while the UI has not reached it.
+  std::shared_ptr<Pending> unanswered_;
 };
 
 }  // namespace brevant::platform

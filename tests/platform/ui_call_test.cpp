@@ -12,6 +12,12 @@ using brevant::platform::UiCall;
 using testing_support::HeldUi;
 using testing_support::UiLoop;
 using testing_support::Watchdog;
+using namespace std::chrono_literals;
+
+namespace {
+// For the tests of what runs: a loaded machine never trips it.
+constexpr auto kPatient = std::chrono::milliseconds(60s);
+}  // namespace
 
 TEST(UiCall, FailsWithoutRunningWhenNothingIsAttached) {
   UiCall ui;
@@ -22,7 +28,7 @@ TEST(UiCall, FailsWithoutRunningWhenNothingIsAttached) {
 
 TEST(UiCall, RunsOnTheUiThreadAndReturnsOnceItHasRun) {
   Watchdog dog(20, "UiCall.RunsOnTheUiThread");
-  UiCall ui;
+  UiCall ui{kPatient};
   UiLoop loop;
   loop.attach(ui);
   std::thread::id ranOn;
@@ -37,7 +43,7 @@ TEST(UiCall, RunsOnTheUiThreadAndReturnsOnceItHasRun) {
 
 TEST(UiCall, AFunctionThatThrowsIsReportedAsFailure) {
   Watchdog dog(20, "UiCall.Throws");
-  UiCall ui;
+  UiCall ui{kPatient};
   UiLoop loop;
   loop.attach(ui);
   EXPECT_FALSE(ui.call([] { throw std::runtime_error("label gone"); }));
@@ -46,7 +52,7 @@ TEST(UiCall, AFunctionThatThrowsIsReportedAsFailure) {
 
 TEST(UiCall, OnTheUiThreadItRunsDirectly) {
   Watchdog dog(20, "UiCall.Direct");
-  UiCall ui;
+  UiCall ui{kPatient};
   UiLoop loop;
   loop.attach(ui);
   bool result = false;
@@ -62,7 +68,7 @@ TEST(UiCall, OnTheUiThreadItRunsDirectly) {
 
 TEST(UiCall, DetachReleasesEveryWaiterAndLateWorkDoesNothing) {
   Watchdog dog(20, "UiCall.DetachReleases");
-  UiCall ui;
+  UiCall ui{kPatient};
   HeldUi held;
   held.attach(ui);
   constexpr int kCallers = 4;
@@ -84,7 +90,7 @@ TEST(UiCall, DetachReleasesEveryWaiterAndLateWorkDoesNothing) {
 
 TEST(UiCall, WorksAgainAfterReattaching) {
   Watchdog dog(20, "UiCall.Reattach");
-  UiCall ui;
+  UiCall ui{kPatient};
   UiLoop loop;
   loop.attach(ui);
   ui.detach();
@@ -95,7 +101,7 @@ TEST(UiCall, WorksAgainAfterReattaching) {
 
 TEST(UiCall, ManyCallersAtOnceAllRunInOrderPerCaller) {
   Watchdog dog(20, "UiCall.ManyCallers");
-  UiCall ui;
+  UiCall ui{kPatient};
   UiLoop loop;
   loop.attach(ui);
   constexpr int kCallers = 4, kCalls = 200;
@@ -115,7 +121,7 @@ TEST(UiCall, ManyCallersAtOnceAllRunInOrderPerCaller) {
 TEST(UiCall, DetachWhileCallsComeAndGoNeverHangs) {
   Watchdog dog(30, "UiCall.DetachRace");
   for (int round = 0; round < 20; ++round) {
-    UiCall ui;
+    UiCall ui{kPatient};
     UiLoop loop;
     loop.attach(ui);
     std::atomic<bool> stop{false};
@@ -130,4 +136,49 @@ TEST(UiCall, DetachWhileCallsComeAndGoNeverHangs) {
     for (auto& t : callers) t.join();
     EXPECT_FALSE(ui.call([] {}));
   }
+}
+
+// A stalled display: the UI thread runs nothing for a while.
+TEST(UiCall, AUiThatDoesNotAnswerFailsTheCallAfterItsBound) {
+  Watchdog dog(20, "UiCall.Bound");
+  UiCall ui{50ms};
+  HeldUi held;
+  held.attach(ui);
+  int ran = 0;
+  bool first = true;
+  std::thread([&] { first = ui.call([&] { ++ran; }); }).join();
+  EXPECT_FALSE(first);
+  // Not answering: the next ones fail at once and pile nothing up.
+  std::thread([&] {
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(ui.call([&] { ++ran; }));
+  }).join();
+  EXPECT_EQ(held.posted(), 1u);
+  held.runAll();  // the UI comes back: the abandoned work does nothing
+  EXPECT_EQ(ran, 0);
+  bool again = false;
+  std::thread caller([&] { again = ui.call([&] { ++ran; }); });
+  held.waitForPosted(1);
+  held.runAll();
+  caller.join();
+  EXPECT_TRUE(again);
+  EXPECT_EQ(ran, 1);
+}
+
+TEST(UiCall, WorkThatHasStartedIsWaitedForPastTheBound) {
+  Watchdog dog(20, "UiCall.Started");
+  UiCall ui{1s};
+  HeldUi held;
+  held.attach(ui);
+  bool finished = false, result = false;
+  std::thread caller([&] {
+    result = ui.call([&] {
+      std::this_thread::sleep_for(3s);  // well past the bound
+      finished = true;
+    });
+  });
+  held.waitForPosted(1);
+  held.runAll();  // starts at once, within the bound
+  caller.join();
+  EXPECT_TRUE(result);
+  EXPECT_TRUE(finished);
 }

@@ -58,6 +58,7 @@ void Program::testDown(int output) { tests_->post(output); }
 void Program::testUp(int output) { tests_->post(-output); }
 
 void Program::close(bool saveSettings) {
+  std::lock_guard lock(closing_);
   if (closed_) return;
   closed_ = true;
   sequencer_->requestCancel();
@@ -65,6 +66,16 @@ void Program::close(bool saveSettings) {
   tamsel::closeCard();  // the last report: every output off
   if (saveSettings) iniWriter({poller_->inputPollTime(), poller_->logfilePath()});
   // Nothing may wait for the UI from here on.
+  ui_.detach();
+}
+
+void Program::closeWithoutUi() {
+  std::unique_lock lock(closing_, std::chrono::milliseconds(300));
+  if (lock && closed_) return;
+  if (lock) closed_ = true;
+  sequencer_->requestCancel();
+  poller_->stop();
+  tamsel::closeCard();
   ui_.detach();
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "app/core/settings.h"
 #include "inputs/poller.h"
@@ -85,6 +86,11 @@ class Program {
   // and with saveSettings the settings file is written. Later calls do
   // nothing. From its return on, no indicator or reading waits for the UI.
   void close(bool saveSettings);
+  // From any thread, when the UI thread does not answer (a stalled
+  // display): the closing as above, without the settings, whose values
+  // belong to the UI thread. If a close() under way has not finished
+  // within a moment, the closing report is sent all the same.
+  void closeWithoutUi();
   // No thread of ours runs after it: the UI call is detached first, so no
   // worker can be left waiting for the UI, then the run and its closers
   // are joined, every timer stops and the test worker ends.
@@ -99,6 +105,7 @@ class Program {
   std::unique_ptr<InputPoller> poller_;
   std::unique_ptr<Sequencer> sequencer_;
   StepTable steps_ = StepTable::initial();  // the loaded sequence program
+  std::timed_mutex closing_;  // close() and closeWithoutUi() one at a time
   bool closed_ = false;
 };
 
