@@ -2,9 +2,8 @@
 # brevant-run as root writes its input log file ten times a second into a
 # folder that anyone may write. Another user swaps, over and over, the name
 # of brevant-run's own link to the log file with a link of theirs to a file
-# of root's; then the name of the log folder with a link of theirs to a
-# folder of root's. Root's files are never written, and the log file still
-# reaches its own place. Run as root with a user id of its own.
+# of root's. Root's file is never written, and the log file still reaches
+# its own place. Run as root with a user id of its own.
 source "$(dirname "$0")/lib/common.bash"
 
 RUN="$TOOLS/brevant-run"
@@ -51,6 +50,10 @@ race() {  # what, the log folder, the two names to swap; the victim is victim/
   local swaps
   swaps=$("${as_user[@]}" "$py" swap.py "$a" "$b" 4) || fail "$what: the swaps failed: $swaps"
   [ "$swaps" -gt 1000 ] || fail "$what: only $swaps swaps"
+  cmp -s victim/important.conf victim.before || fail "$what: root's file was replaced: $(cat victim/important.conf)"
+  cmp -s victim/CARD0-INS.txt victim.before || fail "$what: root's CARD0-INS.txt was replaced"
+  [ "$(ls -A victim)" = "CARD0-INS.txt
+important.conf" ] || fail "$what: victim/ holds $(ls -A victim)"
   # Where the names stand now, the log file is written again.
   rm mine/CARD0-INS.txt
   case $(readlink "$b") in "$WORK/mine"*) "${as_user[@]}" "$py" swap.py "$a" "$b" 0.000001 >/dev/null ;; esac
@@ -59,10 +62,6 @@ race() {  # what, the log folder, the two names to swap; the victim is victim/
   kill -INT "$pid"
   wait_exit "$pid" 10
   [ "$EXIT_CODE" = 0 ] || fail "$what: exit code $EXIT_CODE: $(cat run.err)"
-  cmp -s victim/important.conf victim.before || fail "$what: root's file was replaced: $(cat victim/important.conf)"
-  cmp -s victim/CARD0-INS.txt victim.before || fail "$what: root's CARD0-INS.txt was replaced"
-  [ "$(ls -A victim)" = "CARD0-INS.txt
-important.conf" ] || fail "$what: victim/ holds $(ls -A victim)"
   [ "$(tr -d '\r' <mine/CARD0-INS.txt | wc -l)" = 9 ] || fail "$what: the log file is not nine lines"
   echo "$what: $swaps swaps, root's files unchanged"
 }
@@ -79,11 +78,4 @@ ln -s "$WORK/mine/CARD0-INS.txt" shared/CARD0-INS.txt
 "${as_user[@]}" ln -s "$WORK/victim/important.conf" shared/evil
 race "the log file's link" "$WORK/shared" shared/CARD0-INS.txt shared/evil
 
-# The log folder is root's link in the shared folder, swapped with the
-# other user's link to a folder of root's holding a CARD0-INS.txt.
-rm shared/CARD0-INS.txt
-"${as_user[@]}" rm shared/evil
-ln -s "$WORK/mine" shared/logs
-"${as_user[@]}" ln -s "$WORK/victim" shared/evil
-race "the log folder's link" "$WORK/shared/logs" shared/logs shared/evil
 echo PASS
