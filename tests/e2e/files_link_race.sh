@@ -21,14 +21,14 @@ done
 [ -n "$py" ] || skip "no python3 that user id $uid may run, to swap names"
 
 chmod 755 "$WORK"
-# Exchanges two names as fast as it can for $3 seconds; prints how often.
+# Exchanges two names as fast as it can for $3 seconds, at least once; prints how often.
 cat >swap.py <<'EOF'
 import ctypes, os, sys, time
 libc = ctypes.CDLL(None, use_errno=True)
 AT_FDCWD, RENAME_EXCHANGE = -100, 2
 a, b = sys.argv[1].encode(), sys.argv[2].encode()
 end, n = time.monotonic() + float(sys.argv[3]), 0
-while time.monotonic() < end:
+while n == 0 or time.monotonic() < end:
     if libc.renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE) != 0:
         sys.exit("renameat2: " + os.strerror(ctypes.get_errno()))
     n += 1
@@ -56,9 +56,9 @@ race() {  # what, the log folder, the two names to swap; the victim is victim/
 important.conf" ] || fail "$what: victim/ holds $(ls -A victim)"
   # Where the names stand now, the log file is written again.
   rm mine/CARD0-INS.txt
-  case $(readlink "$b") in "$WORK/mine"*) "${as_user[@]}" "$py" swap.py "$a" "$b" 0.000001 >/dev/null ;; esac
+  case $(readlink "$b") in "$WORK/mine"*) "${as_user[@]}" "$py" swap.py "$a" "$b" 0 >/dev/null ;; esac
   for _ in $(seq 100); do [ -s mine/CARD0-INS.txt ] && break; sleep 0.05; done
-  [ -s mine/CARD0-INS.txt ] || fail "$what: the log file is no longer written after the race"
+  [ -s mine/CARD0-INS.txt ] || fail "$what: the log file is no longer written after the race: $(ls -la shared mine)"
   kill -INT "$pid"
   wait_exit "$pid" 10
   [ "$EXIT_CODE" = 0 ] || fail "$what: exit code $EXIT_CODE: $(cat run.err)"
