@@ -93,7 +93,7 @@ platform::FileRead readAsRoot(const std::filesystem::path& file, std::string& by
 #endif
 
 platform::FileRead readSettingsFile(const std::filesystem::path& file, std::string& bytes,
-                                    std::string& distrust) {
+                                    [[maybe_unused]] std::string& distrust) {
 #ifndef _WIN32
   if (::geteuid() == 0) return readAsRoot(file, bytes, distrust);
 #endif
