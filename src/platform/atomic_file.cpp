@@ -20,6 +20,8 @@
 #include <mutex>
 #include <optional>
 #include <set>
+
+#include "platform/safe_path.h"
 #endif
 
 namespace brevant {
@@ -104,8 +106,11 @@ bool replaceFile(const std::filesystem::path& target, std::string_view bytes, bo
 
 namespace {
 
+using platform::Resolution;
+using platform::SafePath;
+using platform::UniqueFd;
+
 constexpr std::string_view kTempSuffix = ".brevant-tmp";
-constexpr int kMaxLinkHops = 8;
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -115,45 +120,6 @@ bool writeAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
-}
-
-std::string folderOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The kernel's rule for links in sticky folders, made stricter: a link is
-// followed when it is ours, or when only our user (or root) can have put
-// it in its folder.
-bool safeToFollow(const struct stat& link, const std::string& folder) {
-  if (link.st_uid == ::geteuid()) return true;
-  struct stat dir {};
-  if (::stat(folder.c_str(), &dir) != 0) return false;
-  const bool othersMayWrite = (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-  return !othersMayWrite && (dir.st_uid == ::geteuid() || dir.st_uid == 0);
-}
-
-// The file that `path` names once its safe links are followed; nullopt for
-// a link that is not safe, or too many of them.
-std::optional<std::string> resolveTarget(std::string path) {
-  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    const std::string folder = folderOf(path);
-    if (!safeToFollow(st, folder)) return std::nullopt;
-    char to[4096];
-    const ssize_t n = ::readlink(path.c_str(), to, sizeof to);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof to) return std::nullopt;
-    const std::string link(to, static_cast<std::size_t>(n));
-    path = link.front() == '/' ? link : folder + '/' + link;
-  }
-  return std::nullopt;
 }
 
 bool allDigits(std::string_view s) {
@@ -178,42 +144,48 @@ pid_t temporaryOwner(std::string_view entry, const std::string& name) {
   return static_cast<pid_t>(std::stol(std::string(middle.substr(0, dash))));
 }
 
+// A folder known by itself, not by a name that may come to mean another.
+std::string folderKey(const struct stat& dir) {
+  return std::to_string(dir.st_dev) + ':' + std::to_string(dir.st_ino) + '/';
+}
+
 // Our temporaries now being written, so that the sweep of stale ones
 // spares them; the sweep runs at the first write of each target.
 class Temporaries {
  public:
-  std::string begin(const std::string& folder, const std::string& name) {
+  // The temporary's name in the folder `at` holds open.
+  std::string begin(const SafePath& at) {
     std::lock_guard lock(mutex_);
-    // Known by the folder itself: a relative one names another after a chdir.
-    struct stat dir {};
-    if (::stat(folder.c_str(), &dir) == 0 &&
-        swept_.insert(std::to_string(dir.st_dev) + ':' + std::to_string(dir.st_ino) + '/' + name)
-            .second)
-      sweep(folder, name);
-    std::string tmp = folder + "/." + name + "." + std::to_string(::getpid()) + "-" +
+    const std::string key = folderKey(at.folderStat);
+    if (swept_.insert(key + at.name).second) sweep(at, key);
+    std::string tmp = "." + at.name + "." + std::to_string(::getpid()) + "-" +
                       std::to_string(++next_) + std::string(kTempSuffix);
-    inFlight_.insert(tmp);
+    inFlight_.insert(key + tmp);
     return tmp;
   }
-  void end(const std::string& tmp) {
+  void end(const SafePath& at, const std::string& tmp) {
     std::lock_guard lock(mutex_);
-    inFlight_.erase(tmp);
+    inFlight_.erase(folderKey(at.folderStat) + tmp);
   }
 
  private:
   // Removes what a killed process of ours left: files of our user whose
   // process is gone (or is this one, from an earlier life of its pid).
-  void sweep(const std::string& folder, const std::string& name) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return;
+  void sweep(const SafePath& at, const std::string& key) {
+    const int fd = ::openat(at.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+      ::close(fd);
+      return;
+    }
     while (const dirent* e = ::readdir(dir)) {
-      const pid_t pid = temporaryOwner(e->d_name, name);
-      if (pid <= 0 || inFlight_.count(folder + '/' + e->d_name) != 0) continue;
+      const pid_t pid = temporaryOwner(e->d_name, at.name);
+      if (pid <= 0 || inFlight_.count(key + e->d_name) != 0) continue;
       if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
       struct stat st {};
-      if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-          st.st_uid == ::geteuid())
-        ::unlinkat(::dirfd(dir), e->d_name, 0);
+      if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == ::geteuid())
+        ::unlinkat(fd, e->d_name, 0);
     }
     ::closedir(dir);
   }
@@ -238,18 +210,27 @@ void keepOwnerAndMode(int fd, const struct stat& old) {
   ::fchmod(fd, old.st_mode & 07777);
 }
 
-void syncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void syncFolder(const SafePath& at) {
+  const int fd = ::openat(at.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
 
+// The file `path` names, its safe links followed; nullopt when there is
+// none or a link is not safe.
+std::optional<SafePath> existingFile(const std::filesystem::path& path) {
+  SafePath at = platform::resolveSafely(path.native());
+  if (at.outcome != Resolution::Resolved || !at.entryStat) return std::nullopt;
+  return at;
+}
+
 }  // namespace
 
 std::optional<FileStamp> fileStamp(const std::filesystem::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  const auto at = existingFile(path);
+  if (!at) return std::nullopt;
+  const struct stat& st = *at->entryStat;
   FileStamp s;
   s.device = static_cast<unsigned long long>(st.st_dev);
   s.inode = static_cast<unsigned long long>(st.st_ino);
@@ -265,38 +246,42 @@ std::optional<FileStamp> fileStamp(const std::filesystem::path& path) {
 }
 
 bool touchFile(const std::filesystem::path& path) {
-  return ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) == 0;
+  const auto at = existingFile(path);
+  // Never through a link put there since: that would touch what it names.
+  return at && ::utimensat(at->folder.get(), at->name.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool replaceFile(const std::filesystem::path& target, std::string_view bytes, bool durable) {
   const std::string& named = target.native();
   if (named.empty() || named.find('\0') != std::string::npos) return false;
-  const std::optional<std::string> real = resolveTarget(named);
-  if (!real) return false;
-  struct stat old {};
-  const bool exists = ::lstat(real->c_str(), &old) == 0;
+  const SafePath at = platform::resolveSafely(named);
+  if (at.outcome != Resolution::Resolved) return false;
+  // Everything below is relative to the folder held open, so renaming a
+  // folder on the way meanwhile cannot move the write elsewhere.
+  const int dir = at.folder.get();
+  const bool exists = at.entryStat.has_value();
   // Only a regular file is replaced; a target we may not write stays as it
   // is, as it would on Windows.
-  if (exists && (!S_ISREG(old.st_mode) || ::access(real->c_str(), W_OK) != 0)) return false;
-  const std::string folder = folderOf(*real);
-  const std::string name = nameOf(*real);
-  if (name.empty()) return false;
+  if (exists && (!S_ISREG(at.entryStat->st_mode) || ::faccessat(dir, at.name.c_str(), W_OK, 0) != 0))
+    return false;
 
-  const std::string tmp = temporaries().begin(folder, name);
+  const std::string tmp = temporaries().begin(at);
   // Never through a link planted under our temporary's name.
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                        exists ? 0600 : 0666);
+  const int fd = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                          exists ? 0600 : 0666);
   bool ok = fd >= 0;
   if (ok) {
-    if (exists) keepOwnerAndMode(fd, old);
+    if (exists) keepOwnerAndMode(fd, *at.entryStat);
     ok = writeAll(fd, bytes);
     if (ok && durable) ok = ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tmp.c_str(), real->c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
+    // A rename replaces the name itself: whatever took its place since the
+    // check, a link included, is replaced, never written through.
+    ok = ok && ::renameat(dir, tmp.c_str(), dir, at.name.c_str()) == 0;
+    if (!ok) ::unlinkat(dir, tmp.c_str(), 0);
   }
-  temporaries().end(tmp);
-  if (ok && durable) syncFolder(folder);
+  temporaries().end(at, tmp);
+  if (ok && durable) syncFolder(at);
   return ok;
 }
 

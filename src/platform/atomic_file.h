@@ -16,9 +16,13 @@ namespace brevant {
 // so a crash cannot leave an empty file behind either.
 //
 // The file keeps its permissions (and, where the process may set it, its
-// owner). Where `target` is a symbolic link that is safe to follow (owned
-// by our user, or in a folder no other user can write), the file it points
-// to is replaced, in that file's own folder; any other link is refused.
+// owner). A symbolic link on the way, in the folders or at the end, is
+// followed only when it is safe (owned by our user, or in a folder no other
+// user can write): each is checked and read through one descriptor, and the
+// write happens in the final folder held open (see resolveSafely), so names
+// swapped meanwhile cannot turn it onto another file. Where `target` is such
+// a link, the file it points to is replaced, in that file's own folder; any
+// other link is refused.
 // The temporaries are named after the target and our process, so those
 // that a killed process left behind are removed at the first write.
 //
@@ -36,12 +40,12 @@ struct FileStamp {
   long long modifiedNs = 0, changedNs = 0;
   bool operator==(const FileStamp&) const = default;
 };
-// The stamp of the file `path` names (links followed); nullopt when there
-// is none.
+// The stamp of the file `path` names (safe links followed, as replaceFile
+// follows them); nullopt when there is none.
 std::optional<FileStamp> fileStamp(const std::filesystem::path& path);
 
-// Moves the modification time of the file `path` names (links followed)
-// on to now, leaving its bytes alone; false when it could not.
+// Moves the modification time of the file `path` names (safe links
+// followed) on to now, leaving its bytes alone; false when it could not.
 bool touchFile(const std::filesystem::path& path);
 
 // Our strings are UTF-8; the platform's paths may not be.

@@ -123,7 +123,10 @@ int main(int argc, char** argv) {
                  eventLine(now, brevant::timeline::stepText(index, fileLine, bitNr, funct, t1, t2)));
     };
   }
-  brevant::Program program(start.address, brevant::iniReader(), std::move(sinks));
+  std::string settingsRefused;
+  const brevant::Settings settings = brevant::iniReader({}, &settingsRefused);
+  if (!settingsRefused.empty()) error("brevant-run: " + settingsRefused);
+  brevant::Program program(start.address, settings, std::move(sinks));
   tamsel::armEmergencyOff();
 
   // A pipe is refused: waiting here for its writer, no signal could stop us.

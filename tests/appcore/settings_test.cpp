@@ -9,6 +9,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "inputs/temp_dir.h"
@@ -192,6 +193,110 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  true}),
     [](const auto& info) { return std::string(info.param.name); });
+#endif
+
+#ifndef _WIN32  // owners and modes as POSIX has them
+// Root takes only a settings file that root alone can have written, as ssh
+// takes its configuration; any other user takes what is there.
+struct TrustCase {
+  const char* name;
+  bool asRoot;          // who reads: root, or a user
+  bool readersOwn;      // the file is the reader's, else another user's
+  mode_t mode;
+  const char* refusal;  // nullptr: the file is taken
+};
+
+class SettingsTrust : public ::testing::TestWithParam<TrustCase> {};
+
+constexpr uid_t kOtherUser = 4321;
+constexpr uid_t kReadingUser = 4322;
+
+// Root acting as another user while it lives; every thread follows.
+class AsUser {
+ public:
+  explicit AsUser(uid_t uid) {
+    EXPECT_EQ(::setegid(uid), 0);
+    EXPECT_EQ(::seteuid(uid), 0);
+  }
+  ~AsUser() {
+    EXPECT_EQ(::seteuid(0), 0);
+    EXPECT_EQ(::setegid(0), 0);
+  }
+};
+
+TEST_P(SettingsTrust, RootTakesOnlyAFileNoOneElseCanHaveWritten) {
+  const TrustCase& c = GetParam();
+  const bool root = testing_support::runningAsRoot();
+  if (c.asRoot && !root) GTEST_SKIP() << "only root reads as root";
+  if (!c.readersOwn && !root) GTEST_SKIP() << "only root gives a file to another user";
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+  const auto file = dir.path() / kSettingsFileName;
+  writeFile(file, "300\r\n/var/log\r\n");
+  const uid_t reader = c.asRoot ? 0 : root ? kReadingUser : ::geteuid();
+  const uid_t owner = c.readersOwn ? reader : kOtherUser;
+  if (root) ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
+  ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+
+  std::string refused;
+  Settings read, defaults;
+  {
+    std::optional<AsUser> as;
+    if (root && !c.asRoot) as.emplace(kReadingUser);
+    read = iniReader(dir.path(), &refused);
+    defaults = defaultSettings();
+  }
+  if (c.refusal == nullptr) {
+    EXPECT_EQ(read, (Settings{300, "/var/log"}));
+    EXPECT_EQ(refused, "");
+  } else {
+    EXPECT_EQ(read, defaults);
+    EXPECT_EQ(refused, file.string() + ": " + c.refusal + ", so the defaults apply");
+  }
+}
+
+constexpr const char* kNotRoots = "not owned by root";
+constexpr const char* kWritable = "writable by group or others";
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, SettingsTrust,
+    ::testing::Values(TrustCase{"RootsOwn", true, true, 0644, nullptr},
+                      TrustCase{"RootsOwnPrivate", true, true, 0600, nullptr},
+                      TrustCase{"RootsOwnGroupMayWrite", true, true, 0664, kWritable},
+                      TrustCase{"RootsOwnOthersMayWrite", true, true, 0646, kWritable},
+                      TrustCase{"RootsOwnAllMayWrite", true, true, 0666, kWritable},
+                      TrustCase{"AnotherUsersForRoot", true, false, 0644, kNotRoots},
+                      TrustCase{"AnotherUsersPrivateForRoot", true, false, 0600, kNotRoots},
+                      TrustCase{"UsersOwn", false, true, 0644, nullptr},
+                      TrustCase{"UsersOwnAllMayWrite", false, true, 0666, nullptr},
+                      TrustCase{"AnotherUsersForAUser", false, false, 0644, nullptr},
+                      TrustCase{"AnotherUsersAllMayWriteForAUser", false, false, 0666, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A link another user made in a folder anyone may write would let them
+// choose which of root's files is read.
+TEST(SettingsTrustLinks, RootFollowsNoLinkAnotherUserMayHaveMade) {
+  if (!testing_support::runningAsRoot()) GTEST_SKIP() << "only root reads as root";
+  TempDir dir;
+  const auto shared = dir.path() / "shared";
+  std::filesystem::create_directory(shared);
+  writeFile(dir.path() / "roots.ini", "300\r\n/var/log\r\n");
+  ASSERT_EQ(::chmod((dir.path() / "roots.ini").c_str(), 0644), 0);
+  std::filesystem::create_symlink(dir.path() / "roots.ini", shared / kSettingsFileName);
+  ASSERT_EQ(::lchown((shared / kSettingsFileName).c_str(), kOtherUser, kOtherUser), 0);
+
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  std::string refused;
+  EXPECT_EQ(iniReader(shared, &refused), defaultSettings());
+  EXPECT_EQ(refused, (shared / kSettingsFileName).string() +
+                         ": reached through a link that another user may have made, so the "
+                         "defaults apply");
+  // In a folder only root may write, the link is root's choice.
+  ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
+  refused.clear();
+  EXPECT_EQ(iniReader(shared, &refused), (Settings{300, "/var/log"}));
+  EXPECT_EQ(refused, "");
+}
 #endif
 
 TEST(SettingsWriter, LeavesTwoLinesWithCrLf) {

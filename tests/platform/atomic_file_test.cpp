@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,106 @@ TEST(ReplaceFile, ALinkPlantedByAnotherUserIsRefused) {
   ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
   EXPECT_TRUE(replaceFile(shared / "CARD0-INS.txt", "new", false));
   EXPECT_EQ(readFile(dir.path() / "victim"), "new");
+}
+
+// Whose link is followed, at the end of the path or in its folders: ours
+// anywhere; another user's only in a folder no one else may write.
+struct OwnerCase {
+  const char* name;
+  bool inTheFolders;  // the link stands for a folder on the way, else for the file
+  bool othersLink;
+  mode_t sharedMode;  // of the folder the link is in
+  bool followed;
+};
+
+class ReplaceFileLinkOwners : public ::testing::TestWithParam<OwnerCase> {};
+
+TEST_P(ReplaceFileLinkOwners, FollowsOnlyLinksNoOtherUserCanHaveMade) {
+  const OwnerCase& c = GetParam();
+  if (c.othersLink && !runningAsRoot()) GTEST_SKIP() << "only root can make a link of another user's";
+  TempDir dir;
+  const fs::path shared = dir.path() / "shared", victim = dir.path() / "victim";
+  fs::create_directory(shared);
+  fs::create_directory(victim);
+  writeFile(victim / "CARD0-INS.txt", "precious");
+  const fs::path link = shared / (c.inTheFolders ? "logs" : "CARD0-INS.txt");
+  fs::create_symlink(c.inTheFolders ? victim : victim / "CARD0-INS.txt", link);
+  if (c.othersLink) ASSERT_EQ(::lchown(link.c_str(), 4321, 4321), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), c.sharedMode), 0);
+  const fs::path target = c.inTheFolders ? link / "CARD0-INS.txt" : link;
+
+  EXPECT_EQ(replaceFile(target, "new", false), c.followed);
+  EXPECT_EQ(readFile(victim / "CARD0-INS.txt"), c.followed ? "new" : "precious");
+  EXPECT_EQ(fileStamp(target).has_value(), c.followed);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(entriesOf(shared), std::vector<std::string>{link.filename().string()});
+  EXPECT_EQ(entriesOf(victim), std::vector<std::string>{"CARD0-INS.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, ReplaceFileLinkOwners,
+    ::testing::Values(OwnerCase{"OursInAFolderAllMayWrite", false, false, 0777, true},
+                      OwnerCase{"OthersInAFolderAllMayWrite", false, true, 0777, false},
+                      OwnerCase{"OthersInAStickyFolder", false, true, 01777, false},
+                      OwnerCase{"OthersInAFolderItsGroupMayWrite", false, true, 0775, false},
+                      OwnerCase{"OthersInAFolderOnlyWeMayWrite", false, true, 0755, true},
+                      OwnerCase{"OurFolderLinkInAFolderAllMayWrite", true, false, 0777, true},
+                      OwnerCase{"OthersFolderLinkInAFolderAllMayWrite", true, true, 0777, false},
+                      OwnerCase{"OthersFolderLinkInAStickyFolder", true, true, 01777, false},
+                      OwnerCase{"OthersFolderLinkInAFolderOnlyWeMayWrite", true, true, 0755, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Its time is moved on only through links that would be followed for a write.
+TEST(TouchFile, NeverThroughAnotherUsersLinkInASharedFolder) {
+  if (!runningAsRoot()) GTEST_SKIP() << "only root can make a link of another user's";
+  TempDir dir;
+  const fs::path shared = dir.path() / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  writeFile(dir.path() / "victim", "precious");
+  const auto before = fs::last_write_time(dir.path() / "victim") - std::chrono::hours(1);
+  fs::last_write_time(dir.path() / "victim", before);
+  fs::create_symlink(dir.path() / "victim", shared / "CARD0-INS.txt");
+  ASSERT_EQ(::lchown((shared / "CARD0-INS.txt").c_str(), 4321, 4321), 0);
+
+  EXPECT_FALSE(touchFile(shared / "CARD0-INS.txt"));
+  EXPECT_EQ(fs::last_write_time(dir.path() / "victim"), before);
+  ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
+  EXPECT_TRUE(touchFile(shared / "CARD0-INS.txt"));
+  EXPECT_GT(fs::last_write_time(dir.path() / "victim"), before);
+}
+
+// As many links as the system follows in one path, and no more; a loop ends.
+TEST(ReplaceFile, FollowsAChainOfLinksUpToTheSystemsLimit) {
+  for (const int links : {1, 40, 41}) {
+    SCOPED_TRACE(links);
+    TempDir dir;
+    writeFile(dir.path() / "real", "old");
+    // One link in the folders, the rest a chain to the file.
+    fs::create_directory_symlink(dir.path(), dir.path() / "here");
+    for (int i = 1; i < links; ++i)
+      fs::create_symlink(i == 1 ? "real" : "l" + std::to_string(i - 1), dir.path() / ("l" + std::to_string(i)));
+    const fs::path target = dir.path() / "here" / (links == 1 ? "real" : "l" + std::to_string(links - 1));
+    const bool within = links <= 40;
+    EXPECT_EQ(replaceFile(target, "new", false), within);
+    EXPECT_EQ(readFile(dir.path() / "real"), within ? "new" : "old");
+  }
+  TempDir dir;
+  fs::create_symlink("b", dir.path() / "a");
+  fs::create_symlink("a", dir.path() / "b");
+  EXPECT_FALSE(replaceFile(dir.path() / "a", "new", false));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a", "b"}));
+}
+
+// ".." after a link to a folder is that folder's own parent, as the system takes it.
+TEST(ReplaceFile, DotDotAfterAFolderLinkIsItsRealParent) {
+  TempDir here, there;
+  fs::create_directory(there.path() / "deep");
+  writeFile(there.path() / "real", "old");
+  fs::create_directory_symlink(there.path() / "deep", here.path() / "in");
+  ASSERT_TRUE(replaceFile(here.path() / "in" / ".." / "real", "new", false));
+  EXPECT_EQ(readFile(there.path() / "real"), "new");
+  EXPECT_EQ(here.entries(), std::vector<std::string>{"in"});
 }
 
 // Links planted under the names our temporaries take: we neither follow

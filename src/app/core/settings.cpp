@@ -12,6 +12,12 @@
 #include "platform/paths.h"
 #include "sequence/text_decoding.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+
+#include "platform/safe_path.h"
+#endif
+
 
 namespace brevant {
 
@@ -57,6 +63,43 @@ std::optional<std::int32_t> parseInt32(std::string_view s) {
   return static_cast<std::int32_t>(v);
 }
 
+#ifndef _WIN32
+// Root takes only a file that no one but root can have written: the
+// folder line chooses where root writes. The file is checked and then read
+// through the one descriptor; `distrust` says why a file was not taken.
+platform::FileRead readAsRoot(const std::filesystem::path& file, std::string& bytes,
+                              std::string& distrust) {
+  const platform::SafePath at = platform::resolveSafely(file.native());
+  if (at.outcome == platform::Resolution::Unsafe) {
+    distrust = "reached through a link that another user may have made";
+    return platform::FileRead::CantOpen;
+  }
+  if (at.outcome != platform::Resolution::Resolved || !at.entryStat)
+    return platform::FileRead::Missing;
+  const struct stat& st = *at.entryStat;
+  if (S_ISREG(st.st_mode) && st.st_uid != 0) {
+    distrust = "not owned by root";
+    return platform::FileRead::CantOpen;
+  }
+  if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    distrust = "writable by group or others";
+    return platform::FileRead::CantOpen;
+  }
+  // The file just checked, opened anew for reading (what is not a regular
+  // file is refused there, unopened).
+  return platform::readWholeFile("/proc/self/fd/" + std::to_string(at.entry.get()), bytes,
+                                 kSettingsFileLimit);
+}
+#endif
+
+platform::FileRead readSettingsFile(const std::filesystem::path& file, std::string& bytes,
+                                    [[maybe_unused]] std::string& distrust) {
+#ifndef _WIN32
+  if (::geteuid() == 0) return readAsRoot(file, bytes, distrust);
+#endif
+  return platform::readWholeFile(file, bytes, kSettingsFileLimit);
+}
+
 }  // namespace
 
 bool usableLogFolder(std::string_view folder) {
@@ -82,12 +125,14 @@ std::string defaultLogfilePath() {
 
 Settings defaultSettings() { return {kDefaultInputPollTime, defaultLogfilePath()}; }
 
-Settings iniReader(const std::filesystem::path& dir) {
+Settings iniReader(const std::filesystem::path& dir, std::string* refused) {
   try {
-    std::string bytes;
-    if (platform::readWholeFile(settingsPath(dir), bytes, kSettingsFileLimit) !=
-        platform::FileRead::Ok)
-      return defaultSettings();
+    std::string bytes, distrust;
+    const std::filesystem::path file = settingsPath(dir);
+    const platform::FileRead read = readSettingsFile(file, bytes, distrust);
+    if (!distrust.empty() && refused != nullptr)
+      *refused = file.string() + ": " + distrust + ", so the defaults apply";
+    if (read != platform::FileRead::Ok) return defaultSettings();
     const auto text = decodeWholeText(bytes);
     if (!text || text->empty()) return defaultSettings();
     std::optional<std::string_view> line1, line2;

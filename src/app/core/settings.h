@@ -40,7 +40,13 @@ bool usableLogFolder(std::string_view folder);
 // unreadable, not a regular file, over 4 KiB, its line 1 is not a whole
 // number from 100 to 999999, or its line 2 is not a usableLogFolder.
 // Line 2 missing gives an empty folder. Never waits on the file.
-Settings iniReader(const std::filesystem::path& dir = {});
+//
+// Root (on POSIX) takes, as ssh takes its configuration, only a file that
+// root owns and that neither group nor others may write, reached through
+// no link that another user may have made (see platform::resolveSafely):
+// another gives both defaults, and `refused` (when given) a line saying
+// why, for the caller to show. It is left alone otherwise.
+Settings iniReader(const std::filesystem::path& dir = {}, std::string* refused = nullptr);
 
 // Replaces the file as a whole (a temporary file beside it, flushed, then
 // renamed over it): a crash or a full disk leaves the old file or the new
