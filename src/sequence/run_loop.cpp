@@ -159,7 +159,7 @@ RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
     const int tickSecond = reading.second();
     due.clear();
     if (byClock) {
-      // Seconds passed over are not evaluated; the service catches up.
+      // By clock the seconds passed over are not evaluated.
       dueAt(byTrigger, reading.wholeSeconds(), due);
     } else {
       Ticks since = reading.wholeSecondsSinceEpoch() - start;
