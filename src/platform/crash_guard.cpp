@@ -11,6 +11,8 @@
 #else
 #include <signal.h>
 
+#include <sys/mman.h>
+
 #include <cerrno>
 #endif
 
@@ -59,7 +61,39 @@ void onCrash(int signal) {
 }
 
 // Large enough for the last act; SIGSTKSZ is no constant on newer C libraries.
-alignas(16) char alternateStack[64 * 1024];
+constexpr std::size_t kAlternateStackSize = 64 * 1024;
+alignas(16) char mainAlternateStack[kAlternateStackSize];
+
+bool useAlternateStack(void* at) noexcept {
+  stack_t stack{};
+  stack.ss_sp = at;
+  stack.ss_size = kAlternateStackSize;
+  return ::sigaltstack(&stack, nullptr) == 0;
+}
+
+// A thread's own alternate stack, given back when the thread ends; the
+// handler must no longer find it then.
+struct ThreadAlternateStack {
+  void* memory = MAP_FAILED;
+  ThreadAlternateStack() noexcept {
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;  // has one
+    memory = ::mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory != MAP_FAILED && !useAlternateStack(memory)) {
+      ::munmap(memory, kAlternateStackSize);
+      memory = MAP_FAILED;
+    }
+  }
+  ~ThreadAlternateStack() {
+    if (memory == MAP_FAILED) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    ::sigaltstack(&off, nullptr);
+    ::munmap(memory, kAlternateStackSize);
+  }
+  ThreadAlternateStack(const ThreadAlternateStack&) = delete;
+  ThreadAlternateStack& operator=(const ThreadAlternateStack&) = delete;
+};
 
 #endif
 
@@ -71,15 +105,19 @@ void guardAgainstCrashes(LastAct lastAct) {
   SetUnhandledExceptionFilter(&onUnhandledException);
   std::signal(SIGABRT, &onAbort);
 #else
-  stack_t stack{};
-  stack.ss_sp = alternateStack;
-  stack.ss_size = sizeof alternateStack;
-  ::sigaltstack(&stack, nullptr);
+  useAlternateStack(mainAlternateStack);
   struct sigaction action {};
   action.sa_handler = &onCrash;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_ONSTACK;
   for (const int s : signalsThat(SignalEnd::Crash)) ::sigaction(s, &action, nullptr);
+#endif
+}
+
+void guardThisThread() noexcept {
+#ifndef _WIN32
+  thread_local const ThreadAlternateStack stack;
+  (void)stack;
 #endif
 }
 

@@ -15,4 +15,10 @@ using LastAct = void (*)() noexcept;
 // still gets its last act. Call it on the main thread, early.
 void guardAgainstCrashes(LastAct lastAct);
 
+// POSIX: an alternate signal stack for the calling thread, once, kept until
+// it ends; every thread the program starts takes one first (startThread, the
+// timer pool), since a new thread has none and its stack overflow would
+// otherwise die without the last act. Windows: nothing.
+void guardThisThread() noexcept;
+
 }  // namespace brevant::platform

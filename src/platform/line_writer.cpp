@@ -7,6 +7,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/thread_start.h"
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -75,7 +77,7 @@ LineWriter::LineWriter() : state_(std::make_shared<State>()) {
   try {
     // The thread holds the state too: left behind on a stalled stream, it
     // never touches a destroyed object.
-    std::thread([state = state_] { state->run(); }).detach();
+    startThread([state = state_] { state->run(); }).detach();
     state_->threaded = true;
   } catch (const std::system_error&) {
     // No thread to be had: lines go out only when the stream is ready.

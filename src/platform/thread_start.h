@@ -6,11 +6,19 @@
 #include <thread>
 #include <utility>
 
+#include "platform/crash_guard.h"
+
 namespace brevant::platform {
 
 using ThreadStarter = std::function<std::thread(std::function<void()>)>;
 
-// A plain std::thread.
-inline std::thread startThread(std::function<void()> fn) { return std::thread(std::move(fn)); }
+// A std::thread with an alternate signal stack of its own, so that a stack
+// overflow on it still ends with the crash guard's last act.
+inline std::thread startThread(std::function<void()> fn) {
+  return std::thread([fn = std::move(fn)] {
+    guardThisThread();
+    fn();
+  });
+}
 
 }  // namespace brevant::platform

@@ -17,6 +17,8 @@
 
 #include "platform/timer.h"
 
+#include "platform/crash_guard.h"
+
 namespace brevant::platform {
 namespace {
 
@@ -65,6 +67,8 @@ struct TimerState : std::enable_shared_from_this<TimerState> {
 thread_local const TimerState* currentTimer = nullptr;
 
 void TimerState::expired(std::uint64_t which) {
+  // The pool starts its threads itself: each takes its stack here, once.
+  guardThisThread();
   std::uint64_t gen;
   {
     std::lock_guard lock(mutex);

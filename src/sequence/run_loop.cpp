@@ -98,18 +98,6 @@ void Sequencer::thBoss_DoWork(std::shared_ptr<const StepTable> table, bool byClo
 
 namespace {
 
-// Within one day, as the time of day minus the start would be: a clock set
-// back before the start reads as the day's end.
-Ticks sinceStart(const platform::ClockReading& reading, Ticks start) {
-  Ticks d = (reading.wholeSecondsSinceEpoch() - start) % platform::kDay;
-  if (d < Ticks::zero()) d += platform::kDay;
-  return d;
-}
-
-}  // namespace
-
-namespace {
-
 struct TriggerEntry {
   Ticks trigger;
   std::size_t index;
@@ -127,6 +115,26 @@ std::vector<TriggerEntry> indexByTrigger(const StepTable& table) {
   return entries;
 }
 
+// The steps of one second, in table order.
+void dueAt(const std::vector<TriggerEntry>& byTrigger, Ticks second, std::vector<std::size_t>& due) {
+  const auto [from, to] = std::equal_range(byTrigger.begin(), byTrigger.end(), TriggerEntry{second, 0},
+                                           earlierTrigger);
+  for (auto it = from; it != to; ++it) due.push_back(it->index);
+}
+
+// The steps of the whole seconds after `after` up to `upTo`, in table order.
+// A time with a fraction of a second never fires, as it never matches a tick.
+void dueBetween(const std::vector<TriggerEntry>& byTrigger, Ticks after, Ticks upTo,
+                std::vector<std::size_t>& due) {
+  if (upTo <= after) return;
+  if (upTo - after == std::chrono::seconds(1)) return dueAt(byTrigger, upTo, due);
+  const auto from = std::upper_bound(byTrigger.begin(), byTrigger.end(), TriggerEntry{after, 0}, earlierTrigger);
+  const auto to = std::upper_bound(from, byTrigger.end(), TriggerEntry{upTo, 0}, earlierTrigger);
+  for (auto it = from; it != to; ++it)
+    if (it->trigger == std::chrono::floor<std::chrono::seconds>(it->trigger)) due.push_back(it->index);
+  std::sort(due.begin(), due.end());
+}
+
 }  // namespace
 
 RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
@@ -136,8 +144,12 @@ RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
   platform::ClockReading reading = clock_.now();
   // By timer the time since the start is counted without the UTC offset,
   // so a change of daylight saving neither skips nor repeats a second.
-  const Ticks start = reading.wholeSecondsSinceEpoch();
+  Ticks start = reading.wholeSecondsSinceEpoch();
+  // By timer: the time since the start that the last tick reached; every
+  // step up to it has had its chance.
+  Ticks reached = -std::chrono::seconds(1);
   const std::vector<TriggerEntry> byTrigger = indexByTrigger(table);
+  std::vector<std::size_t> due;
   bool heartbeat = false;
   for (;;) {
     const std::size_t n = table.size();
@@ -145,12 +157,34 @@ RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
     if (cancel_.requested()) return RunEnd::Stopped;
 
     const int tickSecond = reading.second();
-    const Ticks compare = byClock ? reading.wholeSeconds() : sinceStart(reading, start);
+    due.clear();
+    if (byClock) {
+      // By clock the seconds passed over are not evaluated.
+      dueAt(byTrigger, reading.wholeSeconds(), due);
+    } else {
+      Ticks since = reading.wholeSecondsSinceEpoch() - start;
+      if (since < reached) {
+        // The clock was set back: the time since the start goes on from
+        // where it was, so nothing fires twice and nothing waits longer.
+        start -= reached - since;
+        since = reached;
+      }
+      // A stall or a clock set forward passed over seconds: their steps fire
+      // now, in table order, as a pass over the whole table would.
+      dueBetween(byTrigger, reached, since, due);
+      reached = since;
+    }
 
-    for (auto [at, end] = std::equal_range(byTrigger.begin(), byTrigger.end(), TriggerEntry{compare, 0},
-                                           earlierTrigger);
-         at != end; ++at) {
-      fireStep(table, at->index);
+    for (const std::size_t i : due) {
+      if (cancel_.requested()) {
+        // A large group must not hold up a stop; what fired is shown.
+        const std::int64_t done = stepsDone_.load();
+        post([this, done] {
+          if (observer_.progress) observer_.progress(done);
+        });
+        return RunEnd::Stopped;
+      }
+      fireStep(table, i);
     }
 
     const std::int64_t done = stepsDone_.load();

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,8 @@
 #include "card/card.h"
 #include "card/emulated_board.h"
 #include "platform/crash_guard.h"
+#include "platform/thread_start.h"
+#include "platform/timer.h"
 
 namespace {
 
@@ -92,33 +96,63 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Crashes in a child process: the board's last report is the all-off one,
-// and the child still dies of SIGABRT.
+// and the child still dies of what killed it.
 #ifndef _WIN32  // a death by signal, as POSIX reports it
+volatile int deepest = 1 << 30;  // never reached: the stack ends first
+
+[[gnu::noinline]] int recurse(int depth) {
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(depth);
+  return depth < deepest ? recurse(depth + 1) + frame[0] : frame[0];
+}
+
 void abortNow() { std::abort(); }
 void throwOnAThread() {
   std::thread([] { throw std::runtime_error("nobody catches this"); }).join();
 }
+void overflowTheStack() { recurse(0); }
+// A thread of its own gets no alternate stack unless it is started through
+// startThread, as the program's threads are.
+void overflowOnAStartedThread() { brevant::platform::startThread([] { recurse(0); }).join(); }
+void overflowOnAPoolThread() {
+  auto timers = brevant::platform::makeAsioTimerFactory(2);
+  auto timer = timers->makeOneShot([](std::uint64_t) { recurse(0); });
+  timer->setInterval(1);
+  timer->start();
+  std::this_thread::sleep_for(std::chrono::seconds(20));  // a bound against a hang
+}
 
-class CrashCases : public EmergencyOff, public ::testing::WithParamInterface<void (*)()> {};
+struct Crash {
+  const char* name;
+  void (*crash)();
+  int signal;
+};
+
+void PrintTo(const Crash& c, std::ostream* os) { *os << c.name; }
+
+class CrashCases : public EmergencyOff, public ::testing::WithParamInterface<Crash> {};
 
 TEST_P(CrashCases, TheLastReportIsAllOffAndTheProcessStillDiesOfIt) {
   tamsel::armEmergencyOff();
   EXPECT_EXIT(
       {
         brevant::platform::guardAgainstCrashes(&tamsel::emergencyOff);
-        GetParam()();
+        GetParam().crash();
       },
-      ::testing::KilledBySignal(SIGABRT), "");
+      ::testing::KilledBySignal(GetParam().signal), "");
   const std::vector<std::string> got = outs();
   ASSERT_GE(got.size(), 2u);
   EXPECT_EQ(got[got.size() - 2], kRunning);
   EXPECT_EQ(got.back(), kAllOff);
 }
 
-INSTANTIATE_TEST_SUITE_P(Crashes, CrashCases, ::testing::Values(&abortNow, &throwOnAThread),
-                         [](const auto& info) {
-                           return std::string(info.index == 0 ? "Abort" : "UncaughtException");
-                         });
+INSTANTIATE_TEST_SUITE_P(Crashes, CrashCases,
+                         ::testing::Values(Crash{"Abort", &abortNow, SIGABRT},
+                                           Crash{"UncaughtException", &throwOnAThread, SIGABRT},
+                                           Crash{"StackOverflow", &overflowTheStack, SIGSEGV},
+                                           Crash{"StackOverflowOnAThread", &overflowOnAStartedThread, SIGSEGV},
+                                           Crash{"StackOverflowOnAPoolThread", &overflowOnAPoolThread, SIGSEGV}),
+                         [](const auto& info) { return std::string(info.param.name); });
 #endif
 
 }  // namespace

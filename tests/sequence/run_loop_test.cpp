@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <optional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -370,18 +371,104 @@ TEST_F(RunLoopTest, ClockSetBackRepeatsSecondsAndSetForwardSkipsThem) {
 
 TEST_F(RunLoopTest, ATickThatOverrunsItsSecondDoesNotSleep) {
   // The firing at +1 takes 2.2 s: the next tick comes at once, in +3, and
-  // the step at +2 is passed over.
+  // fires the step of +2 it passed over beside its own.
   armHook = [this] {
     if (std::chrono::floor<std::chrono::seconds>(clock.elapsed()) == at(0, 10, 0, 1))
       clock.advance(std::chrono::milliseconds(2200));
   };
-  clock.stopAt(at(0, 10, 0, 5));
+  clock.stopAt(at(0, 10, 0, 9));
   runToEnd({{at(0, 0, 0, 1), 1}, {at(0, 0, 0, 2), 2}, {at(0, 0, 0, 3), 3}}, false);
-  EXPECT_EQ(fired, (std::vector<Fired>{{1, at(0, 10, 0, 1)}, {3, at(0, 10, 0, 3)}})) << show(fired);
-  // Ticks +0, +1, +3, +4; sleeps after +0, +3 and +4 (which meets the stop).
-  EXPECT_EQ(progress.size(), 4u);
-  EXPECT_EQ(clock.sleeps(), 3);
+  EXPECT_EQ(fired, (std::vector<Fired>{{1, at(0, 10, 0, 1)}, {2, at(0, 10, 0, 3)}, {3, at(0, 10, 0, 3)}}))
+      << show(fired);
+  // Ticks +0, +1, +3; sleeps after +0 and +3; the top of +4 ends the run.
+  EXPECT_EQ(progress, (std::vector<std::int64_t>{0, 1, 3}));
+  EXPECT_EQ(clock.sleeps(), 2);
+  EXPECT_EQ(sequencer->lastRunEnd(), RunEnd::ByItself);
 }
+
+// --- Gaps: a stalled process, a clock set ------------------------------------
+
+// At the first sleep after the tick of virtual second `after`, the clock
+// reads `to` and the sleep ends at once: a process stopped and continued
+// looks the same as a clock set, to the run and to the wall clock.
+struct Jump {
+  Ticks after;
+  Ticks to;
+};
+
+struct GapCase {
+  FiringCase run;
+  std::vector<Jump> jumps;
+};
+
+void PrintTo(const GapCase& c, std::ostream* os) { *os << c.run.name; }
+
+const GapCase kGapCases[] = {
+    {{"ByTimerOneSecondPassedOverFiresWithTheNext", false, at(0, 10, 0, 0),
+      {{at(0, 0, 0, 0), 1}, {at(0, 0, 0, 1), 2}, {at(0, 0, 0, 2), 3}, {at(0, 0, 0, 3), 1, brevant::kOff}},
+      std::nullopt, {{1, at(0, 10, 0, 0)}, {2, at(0, 10, 0, 2)}, {3, at(0, 10, 0, 2)}, {1, at(0, 10, 0, 3)}},
+      RunEnd::ByItself, 4},
+     {{at(0, 10, 0, 0), at(0, 10, 0, 2, 300)}}},
+    {{"ByTimerSecondsPassedOverFireAtOnceInTableOrder", false, at(0, 10, 0, 0),
+      {{at(0, 0, 0, 0), 1}, {at(0, 0, 0, 5), 2}, {at(0, 0, 0, 3), 3}, {at(0, 0, 0, 4), 4}, {at(0, 0, 0, 8), 5}},
+      std::nullopt,
+      {{1, at(0, 10, 0, 0)}, {2, at(0, 10, 0, 6)}, {3, at(0, 10, 0, 6)}, {4, at(0, 10, 0, 6)}, {5, at(0, 10, 0, 8)}},
+      RunEnd::ByItself, 5},
+     {{at(0, 10, 0, 1), at(0, 10, 0, 6, 500)}}},
+    {{"ByTimerStallPastTheLastStepEndsByItself", false, at(0, 10, 0, 0),
+      {{at(0, 0, 0, 0), 1}, {at(0, 0, 0, 5), 1, brevant::kOff}}, std::nullopt,
+      {{1, at(0, 10, 0, 0)}, {1, at(0, 10, 0, 7)}}, RunEnd::ByItself, 2},
+     {{at(0, 10, 0, 4), at(0, 10, 0, 7, 200)}}},
+    {{"ByTimerStallAcrossMidnight", false, at(0, 23, 59, 58),
+      {{at(0, 0, 0, 0), 1}, {at(0, 0, 0, 4), 2}, {at(0, 0, 0, 6), 3}}, std::nullopt,
+      {{1, at(0, 23, 59, 58)}, {2, at(1, 0, 0, 3)}, {3, at(1, 0, 0, 4)}}, RunEnd::ByItself, 3},
+     {{at(0, 23, 59, 59), at(1, 0, 0, 3, 100)}}},
+    {{"ByTimerClockSetForwardFiresWhatItPassedOver", false, at(0, 10, 0, 0),
+      {{at(0, 0, 0, 0), 1}, {at(0, 0, 0, 10), 2}, {at(0, 1, 0, 5), 3}}, std::nullopt,
+      {{1, at(0, 10, 0, 0)}, {2, at(0, 11, 0, 0)}, {3, at(0, 11, 0, 5)}}, RunEnd::ByItself, 3},
+     {{at(0, 10, 0, 1), at(0, 11, 0, 0, 200)}}},
+    // Set back, the time since the start goes on from where it was: no
+    // step fires twice, and none waits for the clock to come round again.
+    {{"ByTimerClockSetBackRefiresNothing", false, at(0, 10, 0, 0),
+      {{at(0, 0, 0, 0), 1}, {at(0, 0, 0, 2), 2}, {at(0, 0, 0, 4), 3}}, std::nullopt,
+      {{1, at(0, 10, 0, 0)}, {2, at(0, 10, 0, 2)}, {3, at(0, 10, 0, 1)}}, RunEnd::ByItself, 3},
+     {{at(0, 10, 0, 3), at(0, 10, 0, 0, 500)}}},
+    {{"ByTimerClockSetBackBeforeTheStart", false, at(0, 10, 0, 0),
+      {{at(0, 0, 0, 0), 1}, {at(0, 0, 0, 3), 2}}, std::nullopt,
+      {{1, at(0, 10, 0, 0)}, {2, at(0, 9, 0, 2)}}, RunEnd::ByItself, 2},
+     {{at(0, 10, 0, 1), at(0, 9, 0, 0, 500)}}},
+    {{"ByTimerSetBackThenStalledFiresOnlyWhatIsNew", false, at(0, 10, 0, 0),
+      {{at(0, 0, 0, 0), 1}, {at(0, 0, 0, 2), 2}, {at(0, 0, 0, 5), 3}, {at(0, 0, 0, 6), 4}}, std::nullopt,
+      {{1, at(0, 10, 0, 0)}, {2, at(0, 10, 0, 2)}, {3, at(0, 10, 0, 3)}, {4, at(0, 10, 0, 4)}},
+      RunEnd::ByItself, 4},
+     {{at(0, 10, 0, 3), at(0, 10, 0, 1, 500)}, {at(0, 10, 0, 1), at(0, 10, 0, 3, 100)}}},
+    // By clock the seconds passed over are not evaluated.
+    {{"ByClockGapPassesOverItsSeconds", true, at(0, 10, 0, 0),
+      {{at(0, 10, 0, 1), 1}, {at(0, 10, 0, 2), 2}, {at(0, 10, 0, 3), 3}}, at(0, 10, 0, 6),
+      {{1, at(0, 10, 0, 1)}, {3, at(0, 10, 0, 3)}}, RunEnd::Stopped, 2},
+     {{at(0, 10, 0, 1), at(0, 10, 0, 3, 400)}}},
+};
+
+class GapTest : public FiringFixture, public ::testing::WithParamInterface<GapCase> {
+ protected:
+  GapTest() : FiringFixture(GetParam().run.start) {}
+};
+
+TEST_P(GapTest, FiresWhatItsRuleSays) {
+  // The clock copies its hook for each sleep: the jumps left are shared.
+  auto pending = std::make_shared<std::deque<Jump>>(GetParam().jumps.begin(), GetParam().jumps.end());
+  clock.onSleep([pending](TestClock& c, StopSignal&) {
+    if (pending->empty() || std::chrono::floor<std::chrono::seconds>(c.elapsed()) != pending->front().after)
+      return false;
+    c.set(pending->front().to);
+    pending->pop_front();
+    return true;
+  });
+  expectFirings(GetParam().run);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunLoop, GapTest, ::testing::ValuesIn(kGapCases),
+                         [](const auto& info) { return std::string(info.param.run.name); });
 
 // --- Stopping -----------------------------------------------------------------
 
@@ -402,23 +489,32 @@ TEST_F(RunLoopTest, StopDuringTheWaitEndsTheLoopAtOnce) {
   expectOneCloserAfterTheRun();
 }
 
-TEST_F(RunLoopTest, ATickUnderWayFinishesItsFiringsAndReportBeforeStopping) {
+class StopInAGroupTest : public RunLoopTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StopInAGroupTest, AStopBetweenTheStepsOfATickEndsTheRunThere) {
+  const bool byClock = GetParam();
   Sequencer& s = make();
-  // The stop arrives while the first of two steps of one tick fires, and
-  // the tick overruns its second, so the loop meets the stop at its top.
+  // Many steps of one second; the stop arrives while the third fires.
   armHook = [&] {
-    if (arms.size() == 1) {
-      s.requestCancel();
-      clock.advance(std::chrono::seconds(1));
-    }
+    if (arms.size() == 3) s.requestCancel();
   };
-  ASSERT_TRUE(s.bttnRunTimer_Click(tableOf({{at(0, 0, 0, 1), 1}, {at(0, 0, 0, 1), 2}, {at(0, 0, 0, 9), 3}})));
+  std::vector<Step> steps(1000, Step{byClock ? at(0, 10, 0, 1) : at(0, 0, 0, 1), 1, brevant::kBlink, 100, 100});
+  steps.push_back({byClock ? at(0, 10, 0, 2) : at(0, 0, 0, 2), 2});
+  const StepTable table = tableOf(steps);
+  ASSERT_TRUE(byClock ? s.bttnRunClock_Click(table) : s.bttnRunTimer_Click(table));
   ASSERT_TRUE(ui.runUntil([&] { return s.state() == RunState::Loaded; }));
   s.waitForClosers();
-  EXPECT_EQ(fired.size(), 2u);
-  EXPECT_EQ(progress, (std::vector<std::int64_t>{0, 2}));
+  EXPECT_EQ(fired.size(), 3u);
+  EXPECT_EQ(s.stepsDone(), 3);
+  // The last report shows what fired, before the closer.
+  EXPECT_EQ(progress, (std::vector<std::int64_t>{0, 3}));
+  EXPECT_EQ(beats.size(), 1u);
   EXPECT_EQ(s.lastRunEnd(), RunEnd::Stopped);
+  expectOneCloserAfterTheRun();
 }
+
+INSTANTIATE_TEST_SUITE_P(RunLoop, StopInAGroupTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ByClock" : "ByTimer"); });
 
 TEST_F(RunLoopTest, StoppingKeepsItsColoursAgainstALateHeartbeat) {
   Sequencer& s = make();
