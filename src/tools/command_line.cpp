@@ -114,7 +114,8 @@ bool standardOutputWritten(const std::string& name) {
 }
 
 std::string systemFailureText(const std::system_error& e) {
-  if (e.code() == std::errc::resource_unavailable_try_again)
+  // Asio's thread failure carries the errno in a category of its own.
+  if (e.code() == std::errc::resource_unavailable_try_again || e.code().value() == EAGAIN)
     return "cannot start a thread: " + e.code().message() +
            " (the user's process limit, ulimit -u, is too low to run)";
   return std::string("cannot go on: ") + e.what();

@@ -19,8 +19,10 @@ out=$("$CHECK" hostile.txt 2>check.err) && fail "a broken file loaded"
 [ "$(head -n1 <<<"$out")" = 'Time Error at 25:00\033]0;owned\007\033[2J,ON1' ] ||
   fail "brevant-check's status line: $out"
 # stdout stays the window's text; stderr has each bad line as FILE:LINE.
-[ "$(tail -n +2 <<<"$out")" = "line 2: Time Error" ] || fail "brevant-check's bad lines: $out"
-[ "$(cat check.err)" = "hostile.txt:2: Time Error" ] || fail "brevant-check's stderr: $(cat check.err)"
+[ "$(tail -n +2 <<<"$out")" = "line 2: Time Error
+line 3: Parameter Error" ] || fail "brevant-check's bad lines: $out"
+[ "$(cat check.err)" = "hostile.txt:2: Time Error
+hostile.txt:3: Parameter Error" ] || fail "brevant-check's stderr: $(cat check.err)"
 printf '0:00:00,ON1\n0:00:01,XX9\n\n0:00:02,ON9\n' >params.txt
 "$CHECK" params.txt >/dev/null 2>check.err && fail "a file of bad actions loaded"
 [ "$(cat check.err)" = "params.txt:2: Parameter Error
@@ -36,7 +38,8 @@ params.txt:4: Parameter Error" ] || fail "brevant-check's stderr for bad actions
 # brevant-run: the window's text, then the program, the file and the line.
 "$RUN" --by-timer hostile.txt >run.out 2>run.err && fail "brevant-run ran a broken file"
 [ "$(cat run.err)" = 'Time Error at 25:00\033]0;owned\007\033[2J,ON1
-brevant-run: hostile.txt:2: Time Error' ] || fail "brevant-run's stderr: $(od -c run.err | head)"
+brevant-run: hostile.txt:2: Time Error
+brevant-run: hostile.txt:3: Parameter Error' ] || fail "brevant-run's stderr: $(od -c run.err | head)"
 [ ! -s run.out ] || fail "brevant-run wrote to stdout: $(cat run.out)"
 
 # "-": standard input, as brevant-check reads it.
@@ -54,7 +57,7 @@ while read -r what; do
   code=$?
   set -e
   [ "$code" = 1 ] || fail "$what >/dev/full: exit code $code"
-  grep -q "write error: No space left on device" full.err || fail "$what >/dev/full: $(cat full.err)"
+  grep -q "^brevant-[a-z]*: write error" full.err || fail "$what >/dev/full: $(cat full.err)"
 done <<EOF2
 $CHECK good.txt
 $CHECK hostile.txt
@@ -71,10 +74,12 @@ EOF2
 printf '0:00:00,ON1\n' >first.txt
 for i in $(seq 60); do
   "$RUN" --events --by-timer first.txt >events.out 2>events.err || fail "run $i: $(cat events.err)"
-  order=$(grep -v '^Steps Done' events.out | sed 's/^[-0-9T:.]* STEP/STEP/')
-  [ "$order" = "Ready
+  order=$(sed 's/^[-0-9T:.]* STEP/STEP/' events.out)
+  [ "$order" = "Steps Done: 0
+Ready
 Running by Timer
 STEP 0 1 ON 1
+Steps Done: 1
 Ready" ] || fail "run $i: the lines out of order: $(cat events.out)"
 done
 echo "PASS"

@@ -27,7 +27,8 @@ for limit in 1 2 3 4 5 6; do
     if [ $tool = run ]; then cmd="'$RUN' --by-timer program.txt"; else cmd="'$CHECK' --timeline program.txt"; fi
     rm -rf run && mkdir -m 700 run && chown "$uid:$uid" run
     set +e
-    "${as_user[@]}" env XDG_RUNTIME_DIR="$WORK/u/run" BREVANT_EMULATED_CARDS=0 \
+    # A program that hangs at the limit fails here, never holds up the suite.
+    timeout -s KILL 30 "${as_user[@]}" env XDG_RUNTIME_DIR="$WORK/u/run" BREVANT_EMULATED_CARDS=0 \
       BREVANT_EMULATED_TRACE="$WORK/u/run/trace" bash -c "ulimit -u $limit && exec $cmd" >out 2>err
     code=$?
     set -e
@@ -39,6 +40,7 @@ for limit in 1 2 3 4 5 6; do
         ! grep -q "terminate called" err || fail "$tool at limit $limit: $(cat err)"
         [ $tool = run ] && failed_runs=$((failed_runs + 1))
         ;;
+      137) fail "$tool at limit $limit: hung (killed after 30 s): $(cat out err)" ;;
       *) fail "$tool at limit $limit: exit code $code: $(cat err)" ;;
     esac
     # Whatever happened, no output was left on.
