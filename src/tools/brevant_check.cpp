@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 #include "platform/file_bytes.h"
 #include "platform/paths.h"
@@ -13,11 +14,15 @@
 #include "timeline/timeline_command.h"
 #include "tools/check_command_line.h"
 #include "tools/standard_input.h"
+#include "tools/terminal_text.h"
 
 namespace {
 
+using brevant::tools::shownOnTerminal;
+
 void printLine(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  const std::string shown = shownOnTerminal(text);
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
   std::fputc('\n', stdout);
 }
 
@@ -37,25 +42,25 @@ brevant::LoadOutcome load(const std::string& file) {
   return brevant::loadSequenceBytes(bytes, locale);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int check(int argc, char** argv) {
   using namespace brevant::tools;
-  brevant::platform::reopenClosedStandardStreams();
   CheckArguments args;
   CommandLine line("brevant-check",
                    "Checks a sequence file as the window's open button reads it, with no board and "
                    "no lock.");
   defineCheckCommandLine(line, args);
   if (const auto code = parse(line, argc, argv)) return *code;
-  if (args.timeline.wanted) return brevant::timeline::timelineCommand(args.timeline, args.file);
+  if (args.timeline.wanted) {
+    const int played = brevant::timeline::timelineCommand(args.timeline, args.file);
+    return standardOutputWritten(line.name) ? played : kWriteFailed;
+  }
 
   const brevant::LoadOutcome outcome = load(args.file);
+  const std::string name = shownOnTerminal(args.file == "-" ? "(standard input)" : args.file);
   printLine(outcome.status.text);
   if (!outcome.readFailure.empty()) {
-    const std::string name = args.file == "-" ? "(standard input)" : args.file;
     std::fflush(stdout);
-    std::fprintf(stderr, "brevant-check: %s: %s\n", name.c_str(), outcome.readFailure.c_str());
+    std::fprintf(stderr, "brevant-check: %s: %s\n", name.c_str(), shownOnTerminal(outcome.readFailure).c_str());
   }
   if (outcome.table) {
     const brevant::StepTable& t = *outcome.table;
@@ -65,10 +70,30 @@ int main(int argc, char** argv) {
                 std::to_string(t._timers1[i]) + ' ' + std::to_string(t._timers2[i]));
     }
   }
+  // stdout stays the window's text; stderr has each bad line as editors and
+  // CI logs take it, FILE:LINE: message.
+  std::string located;
   for (const auto& bad : outcome.badLines) {
     const bool time = bad.kind == brevant::LoadOutcome::BadLine::Time;
-    printLine("line " + std::to_string(bad.line) + (time ? ": Time Error" : ": Parameter Error"));
+    const std::string what = time ? "Time Error" : "Parameter Error";
+    printLine("line " + std::to_string(bad.line) + ": " + what);
+    located += name + ':' + std::to_string(bad.line) + ": " + what + '\n';
   }
-  std::fflush(stdout);
+  const bool written = standardOutputWritten(line.name);
+  std::fputs(located.c_str(), stderr);
+  if (!written) return kWriteFailed;
   return outcome.table ? kCheckLoads : kCheckFails;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  brevant::platform::reopenClosedStandardStreams();
+  try {
+    return check(argc, argv);
+  } catch (const std::system_error& e) {
+    // No thread to be had (the user's process limit): a message, not an abort.
+    std::fprintf(stderr, "brevant-check: %s\n", brevant::tools::systemFailureText(e).c_str());
+    return brevant::tools::kCheckFails;
+  }
 }

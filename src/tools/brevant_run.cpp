@@ -13,9 +13,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/core/program.h"
@@ -31,6 +34,7 @@
 #include "timeline/trace_lines.h"
 #include "tools/event_line.h"
 #include "tools/run_command_line.h"
+#include "tools/terminal_text.h"
 
 namespace {
 
@@ -46,7 +50,7 @@ class Printer {
   void status(const std::string& text) {
     if (quiet || text == lastStatus_) return;
     lastStatus_ = text;
-    lines_.line(brevant::platform::LineWriter::Out, text);
+    lines_.line(brevant::platform::LineWriter::Out, brevant::tools::shownOnTerminal(text));
   }
   void steps(std::int64_t n) {
     if (quiet || n == lastSteps_) return;
@@ -60,15 +64,13 @@ class Printer {
   std::optional<std::int64_t> lastSteps_;
 };
 
-// The user's file, for a message: as it was given.
-std::string shown(const std::string& file) { return "brevant-run: " + file + ": "; }
+// The user's file, for a message (escaped with it): as it was given.
+std::string shownName(const std::string& file) {
+  return file == "-" ? "(standard input)" : file;
+}
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   using namespace brevant::tools;
-  brevant::platform::reopenClosedStandardStreams();
-  brevant::platform::guardAgainstCrashes(&tamsel::emergencyOff);
   RunArguments args;
   CommandLine line("brevant-run",
                    "Plays a sequence file on a K8055 board: by clock, each step at its time of day "
@@ -80,8 +82,8 @@ int main(int argc, char** argv) {
 
   brevant::platform::StopSignals signals;  // before any other thread
   brevant::platform::LineWriter lines;
-  const auto error = [&lines](std::string text) {
-    lines.line(brevant::platform::LineWriter::Err, std::move(text));
+  const auto error = [&lines](const std::string& text) {
+    lines.line(brevant::platform::LineWriter::Err, shownOnTerminal(text));
   };
 
   const brevant::StartResult start = brevant::startUp(args.card);
@@ -116,11 +118,16 @@ int main(int argc, char** argv) {
   sinks.run.controlsChanged = [&printer](const brevant::RunControls& c) { printer.status(c.status.text); };
   sinks.run.progress = [&printer](std::int64_t n) { printer.steps(n); };
   if (args.events) {
-    sinks.stepFired = [&lines, &stepLines](std::size_t index, int bitNr, int funct, int t1, int t2) {
+    // Through the queue with the status and the count: the worker may fire
+    // a step before the run's start is told, and the lines keep the order
+    // of what happened.
+    sinks.stepFired = [&lines, &stepLines, &events](std::size_t index, int bitNr, int funct, int t1, int t2) {
       const auto now = std::chrono::system_clock::now();
       const int fileLine = index < stepLines.size() ? stepLines[index] : 0;
-      lines.line(brevant::platform::LineWriter::Out,
-                 eventLine(now, brevant::timeline::stepText(index, fileLine, bitNr, funct, t1, t2)));
+      std::string text = eventLine(now, brevant::timeline::stepText(index, fileLine, bitNr, funct, t1, t2));
+      events.post([&lines, text = std::move(text)]() mutable {
+        lines.line(brevant::platform::LineWriter::Out, std::move(text));
+      });
     };
   }
   std::string settingsRefused;
@@ -129,16 +136,35 @@ int main(int argc, char** argv) {
   brevant::Program program(start.address, settings, std::move(sinks));
   tamsel::armEmergencyOff();
 
-  // A pipe is refused: waiting here for its writer, no signal could stop us.
+  // A pipe named as the file is refused: waiting here for its writer, no
+  // signal could stop us. "-" is read to its end, and a stop signal while
+  // it waits ends the program: nothing has been switched on yet.
+  const bool standardInput = args.file == "-";
+#ifdef _WIN32
+  if (standardInput) {
+    program.close(false);
+    error(brevant::cantOpenStatus().text);
+    error("brevant-run: -: standard input is not read on Windows; name the file");
+    return kRunFailed;
+  }
+#endif
+  if (standardInput) signals.setHandler([](int signal) { std::_Exit(128 + signal); });
   printer.quiet = true;
   const brevant::LoadOutcome load =
-      program.load(brevant::platform::pathFromNative(args.file.c_str()),
-                   brevant::platform::LocaleForms::fromSystem());
+      program.load(standardInput ? std::filesystem::path("/dev/stdin")
+                                 : brevant::platform::pathFromNative(args.file.c_str()),
+                   brevant::platform::LocaleForms::fromSystem(),
+                   standardInput ? brevant::Pipes::ReadToEnd : brevant::Pipes::Refuse);
   printer.quiet = false;
   if (!load.table) {
     program.close(false);
     error(load.status.text);
-    if (!load.readFailure.empty()) error(shown(args.file) + load.readFailure);
+    const std::string name = "brevant-run: " + shownName(args.file);
+    if (!load.readFailure.empty()) error(name + ": " + load.readFailure);
+    // The file and the line, as a journal reader or an editor takes them.
+    for (const auto& bad : load.badLines)
+      error(name + ':' + std::to_string(bad.line) +
+            (bad.kind == brevant::LoadOutcome::BadLine::Time ? ": Time Error" : ": Parameter Error"));
     return kRunFailed;
   }
   stepLines = load.stepLines;
@@ -176,5 +202,20 @@ int main(int argc, char** argv) {
       return args.byClock ? kRunOk : 128 + stoppedBy;
     default:
       return kRunOk;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  brevant::platform::reopenClosedStandardStreams();
+  brevant::platform::guardAgainstCrashes(&tamsel::emergencyOff);
+  try {
+    return run(argc, argv);
+  } catch (const std::system_error& e) {
+    // No thread to be had (the user's process limit) before the run: the
+    // board is still as the start left it, every output off.
+    std::fprintf(stderr, "brevant-run: %s\n", brevant::tools::systemFailureText(e).c_str());
+    return brevant::tools::kRunFailed;
   }
 }

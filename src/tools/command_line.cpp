@@ -1,5 +1,8 @@
 #include "tools/command_line.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -98,16 +101,36 @@ std::string versionText(const std::string& name) {
   return text;
 }
 
+bool standardOutputWritten(const std::string& name) {
+  errno = 0;
+  std::cout.flush();
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout;
+  if (!failed) return true;
+  // As coreutils says it: a full disk or a closed pipe is not a success.
+  const int why = errno;
+  std::fprintf(stderr, "%s: write error%s%s\n", name.c_str(), why != 0 ? ": " : "",
+               why != 0 ? std::strerror(why) : "");
+  return false;
+}
+
+std::string systemFailureText(const std::system_error& e) {
+  // Asio's thread failure carries the errno in a category of its own.
+  if (e.code() == std::errc::resource_unavailable_try_again || e.code().value() == EAGAIN)
+    return "cannot start a thread: " + e.code().message() +
+           " (the user's process limit, ulimit -u, is too low to run)";
+  return std::string("cannot go on: ") + e.what();
+}
+
 std::optional<int> parse(CommandLine& line, int argc, char** argv) {
   try {
     line.app.parse(argc, argv);
     return std::nullopt;
   } catch (const CLI::CallForHelp&) {
-    std::cout << line.app.help() << std::flush;
-    return 0;
+    std::cout << line.app.help();
+    return standardOutputWritten(line.name) ? 0 : kWriteFailed;
   } catch (const CLI::CallForVersion& e) {
-    std::cout << e.what() << std::endl;
-    return 0;
+    std::cout << e.what() << '\n';
+    return standardOutputWritten(line.name) ? 0 : kWriteFailed;
   } catch (const CLI::ParseError& e) {
     std::cerr << line.name << ": " << e.what() << "\n"
               << "usage: " << line.name << " " << line.synopsis << "\n"

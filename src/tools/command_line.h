@@ -4,6 +4,7 @@
 // with exit code 2.
 
 #include <optional>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct ExitStatus {
 };
 
 inline constexpr int kUsageError = 2;
+inline constexpr int kWriteFailed = 1;
 
 // A tool's whole command line: the parser and what the man page needs
 // beside it. Each tool fills one in a single function, so the help, the
@@ -39,8 +41,16 @@ struct CommandLine {
 // sources' git description where the build had one.
 std::string versionText(const std::string& name);
 
+// Flushes stdout; false, with "NAME: write error: why" on stderr, when
+// anything written to it was lost.
+bool standardOutputWritten(const std::string& name);
+
+// A failure to start a thread (or another system resource) for a message:
+// what failed, and, for a thread, the likely limit.
+std::string systemFailureText(const std::system_error& e);
+
 // Parses; nullopt to go on, else the exit code to end with: 0 after
-// --help or --version (on stdout), 2 after a usage error (on stderr).
+// --help or --version (on stdout; 1 when it could not be written), 2 after a usage error (on stderr).
 std::optional<int> parse(CommandLine& line, int argc, char** argv);
 
 }  // namespace brevant::tools
