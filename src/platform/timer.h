@@ -62,7 +62,7 @@ class TimerFactory {
   virtual void shutdown() = 0;
 };
 
-// steady_timer on an asio::thread_pool.
+// steady_timer on an io_context run by a few threads of ours.
 std::unique_ptr<TimerFactory> makeAsioTimerFactory(int threads = 4);
 
 }  // namespace brevant::platform

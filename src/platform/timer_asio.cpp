@@ -1,6 +1,7 @@
-// Timers on steady_timer and an asio::thread_pool. A steady_timer is not
-// safe to use from two threads at once, so each timer keeps it under its
-// own mutex; the user's handler always runs with that mutex released.
+// Timers on steady_timer and an io_context run by a few threads of ours. A
+// steady_timer is not safe to use from two threads at once, so each timer
+// keeps it under its own mutex; the user's handler always runs with that
+// mutex released.
 
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
 // Asio's fences are fine for ThreadSanitizer here: every steady_timer is
@@ -18,6 +19,7 @@
 #include "platform/timer.h"
 
 #include "platform/crash_guard.h"
+#include "platform/thread_start.h"
 
 namespace brevant::platform {
 namespace {
@@ -25,7 +27,7 @@ namespace {
 using Clock = TimerClock;
 
 struct TimerState : std::enable_shared_from_this<TimerState> {
-  TimerState(asio::thread_pool& pool, TimerHandler h, bool rep)
+  TimerState(asio::io_context& pool, TimerHandler h, bool rep)
       : timer(pool), handler(std::move(h)), repeating(rep) {}
 
   std::mutex mutex;
@@ -67,8 +69,6 @@ struct TimerState : std::enable_shared_from_this<TimerState> {
 thread_local const TimerState* currentTimer = nullptr;
 
 void TimerState::expired(std::uint64_t which) {
-  // The pool starts its threads itself: each takes its stack here, once.
-  guardThisThread();
   std::uint64_t gen;
   {
     std::lock_guard lock(mutex);
@@ -166,9 +166,24 @@ class AsioTimer final : public Timer {
 
 class AsioTimerFactory final : public TimerFactory {
  public:
-  explicit AsioTimerFactory(int threads)
-      : pool_(static_cast<std::size_t>(std::max(threads, 1))) {}
-  ~AsioTimerFactory() override { shutdown(); }
+  // Our own threads rather than asio::thread_pool: that one hangs in its
+  // constructor when a later thread cannot start (the user's thread limit),
+  // and ours get their alternate signal stack from the start.
+  explicit AsioTimerFactory(int threads) {
+    try {
+      for (int i = 0; i < std::max(threads, 1); ++i) {
+        threads_.push_back(startThread([this] { pool_.run(); }));
+      }
+    } catch (...) {
+      pool_.stop();
+      joinThreads();
+      throw;
+    }
+  }
+  ~AsioTimerFactory() override {
+    shutdown();
+    joinThreads();
+  }
 
   std::unique_ptr<Timer> makeOneShot(TimerHandler handler) override {
     return make(std::move(handler), false);
@@ -193,9 +208,10 @@ class AsioTimerFactory final : public TimerFactory {
         s->waitIdleLocked(lock);
       }
     }
+    work_.reset();
     pool_.stop();
     // A pool thread cannot wait for itself; the destructor joins later.
-    if (!pool_.get_executor().running_in_this_thread()) pool_.join();
+    if (!pool_.get_executor().running_in_this_thread()) joinThreads();
   }
 
  private:
@@ -212,7 +228,22 @@ class AsioTimerFactory final : public TimerFactory {
     return std::make_unique<AsioTimer>(std::move(s));
   }
 
-  asio::thread_pool pool_;
+  void joinThreads() {
+    std::lock_guard lock(joinMutex_);
+    for (auto& t : threads_) {
+      if (!t.joinable()) continue;
+      if (t.get_id() == std::this_thread::get_id()) {
+        t.detach();
+      } else {
+        t.join();
+      }
+    }
+  }
+
+  asio::io_context pool_;
+  asio::executor_work_guard<asio::io_context::executor_type> work_ = asio::make_work_guard(pool_);
+  std::mutex joinMutex_;
+  std::vector<std::thread> threads_;
   std::mutex shutdownMutex_;
   std::mutex mutex_;  // guards shutDown_ and timers_
   bool shutDown_ = false;

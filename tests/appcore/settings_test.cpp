@@ -235,7 +235,9 @@ TEST_P(SettingsTrust, RootTakesOnlyAFileNoOneElseCanHaveWritten) {
   writeFile(file, "300\r\n/var/log\r\n");
   const uid_t reader = c.asRoot ? 0 : root ? kReadingUser : ::geteuid();
   const uid_t owner = c.readersOwn ? reader : kOtherUser;
-  if (root) ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
+  if (root) {
+    ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
+  }
   ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
 
   std::string refused;

@@ -172,7 +172,9 @@ TEST_P(ReplaceFileLinkOwners, FollowsOnlyLinksNoOtherUserCanHaveMade) {
   writeFile(victim / "CARD0-INS.txt", "precious");
   const fs::path link = shared / (c.inTheFolders ? "logs" : "CARD0-INS.txt");
   fs::create_symlink(c.inTheFolders ? victim : victim / "CARD0-INS.txt", link);
-  if (c.othersLink) ASSERT_EQ(::lchown(link.c_str(), 4321, 4321), 0);
+  if (c.othersLink) {
+    ASSERT_EQ(::lchown(link.c_str(), 4321, 4321), 0);
+  }
   ASSERT_EQ(::chmod(shared.c_str(), c.sharedMode), 0);
   const fs::path target = c.inTheFolders ? link / "CARD0-INS.txt" : link;
 
