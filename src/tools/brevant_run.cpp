@@ -125,6 +125,11 @@ int main(int argc, char** argv) {
   }
   brevant::Program program(start.address, brevant::iniReader(), std::move(sinks));
   tamsel::armEmergencyOff();
+  // Said once; the run goes on with the last values, as the window does.
+  tamsel::onBoardStoppedAnswering([&error] {
+    error("brevant-run: " + localTimeText(std::chrono::system_clock::now()) +
+          " the board stopped answering");
+  });
 
   // A pipe is refused: waiting here for its writer, no signal could stop us.
   printer.quiet = true;
@@ -163,6 +168,7 @@ int main(int argc, char** argv) {
   const brevant::RunEnd end = sequencer.lastRunEnd();  // the sequencer goes with shutDown
   program.close(false);
   program.shutDown();  // no tick or expiry runs past here
+  tamsel::onBoardStoppedAnswering(nullptr);
   signals.shutDownDone();
 
   switch (end) {
