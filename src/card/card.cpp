@@ -21,16 +21,14 @@ std::atomic<int> writesInFlight = 0;
 Report emergencyReport{};
 std::atomic<HidDevice*> emergencyDevice = nullptr;
 OpenFailure openFailure;
-// Both under mutCard: every exchange that can fail after start-up holds it.
+// Set while no exchange runs (before the polling starts, after it ended).
 std::function<void()> stoppedAnswering;
-bool toldStoppedAnswering = false;
+// The exchanges under mutCard and the wait without it may fail together.
+std::atomic<bool> toldStoppedAnswering = false;
 
 // A failed exchange of an open card: the board stopped answering.
 std::int32_t failed() {
-  if (!closed && !toldStoppedAnswering && stoppedAnswering) {
-    toldStoppedAnswering = true;
-    stoppedAnswering();
-  }
+  if (!closed && stoppedAnswering && !toldStoppedAnswering.exchange(true)) stoppedAnswering();
   return -1;
 }
 
@@ -70,7 +68,10 @@ std::int32_t vk::VK_Read() {
 bool waitForInputReport() {
   // The handle is set once at start-up, before any thread that polls.
   HidDevice* const device = _card.handle;
-  return !closed && device != nullptr && device->waitForReport();
+  if (closed || device == nullptr) return false;
+  if (device->waitForReport()) return true;
+  failed();
+  return false;
 }
 
 std::int32_t vk::VK_Write(std::int32_t code) {

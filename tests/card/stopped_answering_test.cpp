@@ -46,6 +46,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoppedAnswering,
                                            StopCase{"BothAnswer", false, false, 0}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// The poller waits for a report without the card lock and skips the read
+// when the wait fails: an unplugged board is seen there first.
+TEST(StoppedAnsweringInTheWait, IsToldOnce) {
+  CardFixture card;
+  int told = 0;
+  tamsel::onBoardStoppedAnswering([&told] { ++told; });
+  card.device.gateReports();
+  card.device.failReads = true;
+  for (int i = 0; i < 2; ++i) {
+    card.device.reportArrives();
+    EXPECT_FALSE(tamsel::waitForInputReport());
+  }
+  EXPECT_EQ(told, 1);
+  tamsel::onBoardStoppedAnswering(nullptr);
+}
+
 TEST(StoppedAnsweringAfterClosing, IsNotTold) {
   CardFixture card;
   int told = 0;

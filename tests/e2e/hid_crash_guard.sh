@@ -11,12 +11,12 @@ for sig in SEGV ABRT; do
   pid=$!
   for _ in $(seq 200); do grep -q "Steps Done: 3" $sig.out && break; sleep 0.05; done
   grep -q "Steps Done: 3" $sig.out || fail "$sig: the steps did not fire: $(cat $sig.out $sig.err)"
-  [ "$(reports "$BOARD/trace" | tail -n 1)" = "0 00 05 85 00 00 00 00 10 10" ] ||
+  [ "$(reports "$BOARD/trace" | tail -n 1)" = "00 05 85 00 00 00 00 10 10" ] ||
     fail "$sig: outputs 1, 3 and 8 are not on: $(reports "$BOARD/trace")"
   kill -$sig "$pid"
   wait_exit "$pid" 20
   [ "$EXIT_CODE" -gt 128 ] || fail "$sig: exit code $EXIT_CODE"
-  [ "$(reports "$BOARD/trace" | tail -n 1)" = "0 00 05 00 00 00 00 10 10" ] ||
+  [ "$(reports "$BOARD/trace" | tail -n 1)" = "00 05 00 00 00 00 00 10 10" ] ||
     fail "$sig: the last report is not all off: $(reports "$BOARD/trace" | tail -n 3)"
 done
 echo "PASS"

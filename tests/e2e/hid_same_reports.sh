@@ -46,7 +46,7 @@ same startup
 [ "$(wc -l <startup.h)" = 4 ] || fail "start-up: $(cat startup.h)"
 
 # A blink whose phases last a minute, stopped by SIGTERM once it is on.
-printf '0:00:00, BL1, 60000, 60000\n' >blink.txt
+printf '0:00:00, BL1, 60000, 60000\n0:10:00, OFF1\n' >blink.txt
 run blink --by-timer blink.txt
 wait_line blink.e.out "Steps Done: 1"
 wait_line blink.h.out "Steps Done: 1"

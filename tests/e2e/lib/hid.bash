@@ -28,7 +28,7 @@ board() { echo "$*" >>"$BOARD/control"; }
 # Runs a program as a user does with the board, under umockdev.
 on_board() { umockdev-wrapper "$@"; }
 # The reports a trace holds, without their times.
-reports() { grep " OUT " "$1" | cut -d' ' -f2- || true; }
+reports() { grep " OUT " "$1" | cut -d' ' -f4- || true; }
 # Waits up to $2 s for the board's state file to hold a line $1.
 wait_state() {
   for _ in $(seq $(( ${2:-5} * 20 ))); do
