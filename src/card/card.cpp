@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "card/board.h"
 #include "platform/signal_safe_sleep.h"
@@ -20,6 +21,16 @@ std::atomic<int> writesInFlight = 0;
 Report emergencyReport{};
 std::atomic<HidDevice*> emergencyDevice = nullptr;
 OpenFailure openFailure;
+// Set while no exchange runs (before the polling starts, after it ended).
+std::function<void()> stoppedAnswering;
+// The exchanges under mutCard and the wait without it may fail together.
+std::atomic<bool> toldStoppedAnswering = false;
+
+// A failed exchange of an open card: the board stopped answering.
+std::int32_t failed() {
+  if (!closed && stoppedAnswering && !toldStoppedAnswering.exchange(true)) stoppedAnswering();
+  return -1;
+}
 
 // Counted before the check of `closed`, so that emergencyOff, which sets it
 // first, either sees the write coming or the write sees it closed.
@@ -45,7 +56,7 @@ void buildOutputReport(std::int32_t code, Report& out) {
 std::int32_t vk::VK_Read() {
   if (closed || _card.handle == nullptr) return -1;
   Report in{};
-  if (!_card.handle->read(in)) return -1;
+  if (!_card.handle->read(in)) return failed();
   _card.digIns = in[1];
   _card.anaIn1 = in[3];
   _card.anaIn2 = in[4];
@@ -57,7 +68,10 @@ std::int32_t vk::VK_Read() {
 bool waitForInputReport() {
   // The handle is set once at start-up, before any thread that polls.
   HidDevice* const device = _card.handle;
-  return !closed && device != nullptr && device->waitForReport();
+  if (closed || device == nullptr) return false;
+  if (device->waitForReport()) return true;
+  failed();
+  return false;
 }
 
 std::int32_t vk::VK_Write(std::int32_t code) {
@@ -65,7 +79,7 @@ std::int32_t vk::VK_Write(std::int32_t code) {
   if (closed || _card.handle == nullptr) return -1;
   Report out;
   buildOutputReport(code, out);
-  return _card.handle->write(out) ? 0 : -1;
+  return _card.handle->write(out) ? 0 : failed();
 }
 
 HidDevice* vk::VK_Open(std::int32_t card) {
@@ -114,6 +128,12 @@ void emergencyOff() noexcept {
   device->emergencyWrite(emergencyReport);
 }
 
+void onBoardStoppedAnswering(std::function<void()> handler) {
+  std::lock_guard lock(mutCard);
+  stoppedAnswering = std::move(handler);
+  toldStoppedAnswering = false;
+}
+
 const OpenFailure& lastOpenFailure() { return openFailure; }
 
 void resetCardForTest() {
@@ -122,6 +142,8 @@ void resetCardForTest() {
   closed = false;
   emergencyDevice = nullptr;
   openFailure = {};
+  stoppedAnswering = nullptr;
+  toldStoppedAnswering = false;
 }
 
 }  // namespace tamsel

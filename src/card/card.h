@@ -3,6 +3,7 @@
 // card lock.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -66,6 +67,14 @@ void armEmergencyOff();
 // already on its way, then writes the prepared all-off report straight to
 // the device. Async-signal-safe; does nothing once the card is closed.
 void emergencyOff() noexcept;
+
+// Called once, at the first VK_Read, VK_Write or waitForInputReport that
+// fails while the card is open: the board stopped answering (unplugged, or
+// silent for a whole second). It runs on the exchanging thread, maybe under
+// mutCard, so it must neither block nor take mutCard; never from a signal
+// handler. Set it before the polling starts and clear it after the polling
+// ended. Empty: nobody is told.
+void onBoardStoppedAnswering(std::function<void()> handler);
 
 // Why the last VK_Open that found a matching board failed to open it, and
 // that board's path; empty when it did not happen.

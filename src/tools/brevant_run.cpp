@@ -135,6 +135,11 @@ int run(int argc, char** argv) {
   if (!settingsRefused.empty()) error("brevant-run: " + settingsRefused);
   brevant::Program program(start.address, settings, std::move(sinks));
   tamsel::armEmergencyOff();
+  // Said once; the run goes on with the last values, as the window does.
+  tamsel::onBoardStoppedAnswering([&error] {
+    error("brevant-run: " + localTimeText(std::chrono::system_clock::now()) +
+          " the board stopped answering");
+  });
 
   // A pipe named as the file is refused: waiting here for its writer, no
   // signal could stop us. "-" is read to its end, and a stop signal while
@@ -192,6 +197,7 @@ int run(int argc, char** argv) {
   const brevant::RunEnd end = sequencer.lastRunEnd();  // the sequencer goes with shutDown
   program.close(false);
   program.shutDown();  // no tick or expiry runs past here
+  tamsel::onBoardStoppedAnswering(nullptr);
   signals.shutDownDone();
 
   switch (end) {
