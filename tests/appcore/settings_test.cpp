@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "inputs/temp_dir.h"
+#include "support/ordinary_user.h"
 
 namespace brevant {
 namespace {
@@ -129,10 +130,11 @@ TEST(SettingsReader, AFileWithoutReadPermissionGivesTheDefaults) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows keeps rights in ACLs; the mode bits set here only mark files read-only";
 #endif
-  if (testing_support::runningAsRoot()) GTEST_SKIP() << "root reads it anyway";
   TempDir dir;
   writeFile(dir.path() / kSettingsFileName, "500\r\nx\r\n");
   std::filesystem::permissions(dir.path() / kSettingsFileName, std::filesystem::perms::none);
+  const testing_support::OrdinaryUser user({dir.path()});
+  ASSERT_TRUE(user.ok());
   EXPECT_EQ(iniReader(dir.path()), defaultSettings());
 }
 
@@ -368,23 +370,29 @@ TEST(SettingsWriter, AReadOnlyFolderKeepsTheOldFile) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows keeps rights in ACLs; the mode bits set here only mark files read-only";
 #endif
-  if (testing_support::runningAsRoot()) GTEST_SKIP() << "root writes into read-only folders";
   TempDir dir;
   writeFile(dir.path() / kSettingsFileName, "700\r\nold\r\n");
   std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
                                                std::filesystem::perms::owner_exec);
-  EXPECT_FALSE(iniWriter({500, "new"}, dir.path()));
+  {
+    const testing_support::OrdinaryUser user({dir.path()});
+    ASSERT_TRUE(user.ok());
+    EXPECT_FALSE(iniWriter({500, "new"}, dir.path()));
+  }
   std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
   EXPECT_EQ(readFile(dir.path() / kSettingsFileName), "700\r\nold\r\n");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
 }
 
 TEST(SettingsWriter, AReadOnlyFileIsNotReplaced) {
-  if (testing_support::runningAsRoot()) GTEST_SKIP() << "root may write a read-only file";
   TempDir dir;
   writeFile(dir.path() / kSettingsFileName, "700\r\nold\r\n");
   std::filesystem::permissions(dir.path() / kSettingsFileName, std::filesystem::perms::owner_read);
-  EXPECT_FALSE(iniWriter({500, "new"}, dir.path()));
+  {
+    const testing_support::OrdinaryUser user({dir.path()});
+    ASSERT_TRUE(user.ok());
+    EXPECT_FALSE(iniWriter({500, "new"}, dir.path()));
+  }
   EXPECT_EQ(readFile(dir.path() / kSettingsFileName), "700\r\nold\r\n");
 }
 

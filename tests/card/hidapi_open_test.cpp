@@ -11,6 +11,7 @@
 
 #include "card/exclusive_node.h"
 #include "card/hid_transport.h"
+#include "support/ordinary_user.h"
 
 namespace fs = std::filesystem;
 
@@ -46,8 +47,9 @@ TEST_F(HidapiOpen, OnlyARefusalByPermissionsIsToldAsOne) {
 }
 
 TEST_F(HidapiOpen, ANodeTheUserMayNotOpenIsARefusalByPermissions) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
   ASSERT_EQ(::chmod(node_.c_str(), 0), 0);
+  const testing_support::OrdinaryUser user({node_});
+  ASSERT_TRUE(user.ok());
   EXPECT_EQ(whyNot(node_), "permission denied");
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "inputs/temp_dir.h"
+#include "support/ordinary_user.h"
 #include "platform/atomic_file.h"
 
 namespace brevant {
@@ -133,13 +134,16 @@ TEST(LogFile, AReadOnlyFolderKeepsTheOldFile) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows keeps rights in ACLs; the mode bits set here only mark files read-only";
 #endif
-  if (testing_support::runningAsRoot()) GTEST_SKIP() << "root writes into read-only folders";
   TempDir dir;
   logWriter(dir.str(), 0, {0x11, 4660, 256, 128, 255});
   const std::string before = readFile(fileIn(dir));
   std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
                                                std::filesystem::perms::owner_exec);
-  logWriter(dir.str(), 0, {});
+  {
+    const testing_support::OrdinaryUser user({dir.path()});
+    ASSERT_TRUE(user.ok());
+    logWriter(dir.str(), 0, {});
+  }
   std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
   EXPECT_EQ(readFile(fileIn(dir)), before);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"CARD0-INS.txt"});

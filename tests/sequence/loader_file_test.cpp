@@ -21,6 +21,7 @@
 #include "platform/file_bytes.h"
 #include "platform/paths.h"
 #include "sequence/loader.h"
+#include "support/ordinary_user.h"
 
 namespace {
 
@@ -83,7 +84,11 @@ TEST_F(LoaderFile, NoSuchFileChangesNothingElse) {
 TEST_F(LoaderFile, AFileThatCannotBeOpenedFailsTheLoad) {
   const std::string path = write("locked.txt", "18:00,ON1\n");
   fs::permissions(path, fs::perms::none);
-  if (std::ifstream(path).is_open()) GTEST_SKIP() << "permissions do not hold for this user (root)";
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps rights in ACLs; the mode bits set here do not refuse a read";
+#endif
+  const testing_support::OrdinaryUser user({dir_});
+  ASSERT_TRUE(user.ok());
   const LoadOutcome o = load(path);
   EXPECT_EQ(o.status, kCantOpen);
   EXPECT_FALSE(o.table);
