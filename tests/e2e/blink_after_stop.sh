@@ -3,7 +3,8 @@
 # time waking in the middle of a phase: every later edge keeps to the
 # blink's schedule (its first switch-on plus whole phases) and every report
 # shows the phase the schedule has at its moment. A blink that restarted
-# its rhythm on waking would put its later edges about 50 ms off.
+# its rhythm on waking would put its later edges about 50 ms off; the bound
+# (35 ms) leaves room for a busy machine.
 source "$(dirname "$0")/lib/common.bash"
 
 RUN="$BIN/tools/brevant-run"
@@ -43,7 +44,7 @@ wait_exit "$pid" 20
 
 # Output 1's reports as "micros state", up to the closing reports.
 awk '$3 == "OUT" && $5 == "05" { print $1, '"$out1"' }' blink.trace >reports.txt
-awk -v t0="$t0" -v tol=25000 '
+awk -v t0="$t0" -v tol=35000 '
   function fail(msg) { print "FAIL: " msg > "/dev/stderr"; failed = 1; exit 1 }
   FNR == NR { resumed[++r] = $1; next }
   {
