@@ -4,7 +4,8 @@
 # blink's schedule (its first switch-on plus whole phases) and every report
 # shows the phase the schedule has at its moment. A blink that restarted
 # its rhythm on waking would put its later edges about 50 ms off; the bound
-# (35 ms) leaves room for a busy machine.
+# on every edge (35 ms) leaves room for a busy machine, the one on their
+# median (5 ms) catches a rhythm taken from a wake-up however the stop fell.
 source "$(dirname "$0")/lib/common.bash"
 
 RUN="$BIN/tools/brevant-run"
@@ -60,7 +61,7 @@ awk -v t0="$t0" -v tol=35000 '
       for (i = 1; i <= r; ++i) if (t >= resumed[i] - tol && t < resumed[i] + tol) catchUp = 1
       if (!catchUp) {
         if (!nearEdge) fail(sprintf("edge at +%.1f ms, %.1f ms off its schedule", d / 1000, (into > 50000 ? into - 100000 : into) / 1000))
-        if (t > resumed[r] + tol) ++later
+        if (t > resumed[r] + tol) off[++later] = (into > 50000 ? 100000 - into : into)
       }
     }
     last = $2
@@ -68,6 +69,11 @@ awk -v t0="$t0" -v tol=35000 '
   END {
     if (failed) exit 1
     if (later < 10) fail("only " later + 0 " edges after the second stop")
+    # Their median: a blink that took its rhythm from a wake-up is off by
+    # the place of that wake-up in its phase, here about 50 ms, in every edge.
+    for (i = 2; i <= later; ++i) for (j = i; j > 1 && off[j - 1] > off[j]; --j) { x = off[j]; off[j] = off[j - 1]; off[j - 1] = x }
+    median = off[int((later + 1) / 2)]
+    if (median > 5000) fail(sprintf("the edges after the second stop are a median %.1f ms off their schedule", median / 1000))
   }
 ' resumed.txt reports.txt || { cat reports.txt >&2; fail "the blink lost its schedule, above"; }
 echo "PASS"
