@@ -2,13 +2,14 @@
 // in every second on outputs 1 to 4 (all on, then all off, by turns) while
 // outputs 5 to 8 blink 100/100 and the inputs are polled every 100 ms, all
 // on the emulated board. A tick's lateness is the time from its second's
-// start to the first of its reports in the trace. LORIMET_BENCH_LATENESS_RUNS
+// start to the report of the last of its four steps in the trace. LORIMET_BENCH_LATENESS_RUNS
 // (4) runs of LORIMET_BENCH_LATENESS_SECONDS (150) ticks each. Beside each
 // run, a thread of the same priority and timer slack sleeps with a bare
 // absolute clock_nanosleep to the same seconds: what the machine can do.
 //
 //   step_lateness BREVANT_RUN
 
+#include <algorithm>
 #include <ctime>
 
 #include "bench_support.h"
@@ -77,26 +78,29 @@ Run runOnce(const std::string& program, int seconds) {
   if (const int code = run.wait(); code != 0)
     bench::cannot("brevant-run failed (" + std::to_string(code) + "): " + bench::readFile(work / "err.txt"));
 
-  // A tick's first report is the first at or after its second that moves
-  // outputs 1 to 4 from the state of the tick before. One that does not
-  // come within its second counts as a whole second late.
+  // A tick's lateness is that of its worst step: for each of outputs 1 to
+  // 4, the first report at or after its second that shows the output in the
+  // tick's state; the latest of the four counts. A step with no such report
+  // within its second counts as a whole second late.
   const auto reports = bench::outputReports(work / "trace");
   std::size_t k = 0;
   int missed = 0;
   for (std::size_t i = 0; i < ticks.size(); ++i) {
-    const unsigned before = i % 2 == 0 ? 0x0 : 0xF;
-    while (k < reports.size() && (reports[k].micros < ticks[i] || (reports[k].outputs & 0xF) == before)) {
-      if (reports[k].micros >= ticks[i] + kMicros) break;
-      ++k;
+    const unsigned target = i % 2 == 0 ? 0xF : 0x0;
+    while (k < reports.size() && reports[k].micros < ticks[i]) ++k;
+    long long worst = 0;
+    for (unsigned bit = 1; bit <= 8; bit <<= 1) {
+      std::size_t j = k;
+      while (j < reports.size() && reports[j].micros < ticks[i] + kMicros &&
+             (reports[j].outputs & bit) != (target & bit))
+        ++j;
+      const bool seen = j < reports.size() && reports[j].micros < ticks[i] + kMicros;
+      worst = std::max(worst, seen ? reports[j].micros - ticks[i] : kMicros);
+      if (!seen) ++missed;
     }
-    if (k < reports.size() && reports[k].micros < ticks[i] + kMicros && (reports[k].outputs & 0xF) != before) {
-      r.ours.push_back(static_cast<double>(reports[k].micros - ticks[i]));
-    } else {
-      r.ours.push_back(static_cast<double>(kMicros));
-      ++missed;
-    }
+    r.ours.push_back(static_cast<double>(worst));
   }
-  if (missed > 0) std::fprintf(stderr, "bench: %d of %d ticks had no report in their second\n", missed, seconds);
+  if (missed > 0) std::fprintf(stderr, "bench: %d steps of %d ticks had no report in their second\n", missed, seconds);
   return r;
 }
 
@@ -123,9 +127,9 @@ int main(int argc, char** argv) {
   }
 
   const std::string n = std::to_string(runs * seconds);
-  bench::printRatioFigure("step lateness p50 (" + n + " ticks, 4 steps)", bench::percentile(ours, 50),
+  bench::printRatioFigure("step lateness p50, worst of 4 steps (" + n + " ticks)", bench::percentile(ours, 50),
                           bench::percentile(bare, 50), "us", 1, 1.5);
-  bench::printRatioFigure("step lateness p99", bench::percentile(ours, 99), bench::percentile(bare, 99), "us",
+  bench::printRatioFigure("step lateness p99, worst of 4 steps", bench::percentile(ours, 99), bench::percentile(bare, 99), "us",
                           1, 2.0);
   bench::printRatioFigure("step lateness p50, worst of " + std::to_string(runs) + " runs", worstOurs, worstBare,
                           "us", 1, 2.0);

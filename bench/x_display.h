@@ -1,11 +1,14 @@
 #pragma once
-// An X server of the benchmark's own (Xvfb, no window manager) and a
+// The benchmark's X server (Xvfb through scripts/x-server, no window
+// manager, or the caller's) and a
 // watcher that tells when a program's first top-level window is mapped.
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <optional>
 
 #include "bench_support.h"
@@ -14,14 +17,19 @@ namespace bench {
 
 class XServer {
  public:
-  // Xvfb picks a free display; on a busy machine another server may take
-  // it in the same moment, so the start is checked and tried again.
+  // LORIMET_BENCH_DISPLAY names a server the caller runs (":N"), used as it
+  // is; without it, scripts/x-server starts one of our own (Xvfb on a free
+  // display, checked to answer, tried again on a busy machine), ended with us.
   XServer() {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      if (start() && answers()) return;
-      stop();
+    if (const char* chosen = std::getenv("LORIMET_BENCH_DISPLAY"); chosen != nullptr && *chosen != '\0') {
+      display_ = chosen;
+      if (!answers()) cannot("no X server answers on LORIMET_BENCH_DISPLAY=" + display_);
+      return;
     }
-    cannot("Xvfb did not start (is it installed?)");
+    if (!start() || !answers()) {
+      stop();
+      cannot("scripts/x-server did not start an X server (is Xvfb installed?)");
+    }
   }
   ~XServer() { stop(); }
   XServer(const XServer&) = delete;
@@ -34,38 +42,50 @@ class XServer {
   bool start() {
     int fds[2];
     if (::pipe(fds) != 0) cannot("pipe failed");
+    const std::string script = std::string(LORIMET_SOURCE_DIR) + "/scripts/x-server";
     pid_ = ::fork();
     if (pid_ == 0) {
+      // A benchmark that gives up exits without its destructors: the
+      // server still goes with it.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       ::close(fds[0]);
       const int null = ::open("/dev/null", O_RDWR);
       ::dup2(null, 0);
-      ::dup2(null, 1);
+      ::dup2(fds[1], 1);
       ::dup2(null, 2);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-noreset", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
+      ::close(fds[1]);
+      ::execl(script.c_str(), script.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);
-    std::string number;
+    // The script prints the display once the server answers (three tries).
+    std::string line;
     char c = 0;
     pollfd p{fds[0], POLLIN, 0};
-    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (::poll(&p, 1, 90000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') line += c;
     ::close(fds[0]);
-    display_ = ":" + number;
-    return !number.empty();
+    display_ = line;
+    return !line.empty();
   }
-  bool answers() const {
+  // Keeps the first connection that works: with one client always there,
+  // the server never resets between rounds (the script's Xvfb runs without
+  // -noreset), so a later connection cannot meet a reset.
+  bool answers() {
     for (int i = 0; i < 20; ++i) {
       xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
-      const bool ok = !xcb_connection_has_error(c);
+      if (!xcb_connection_has_error(c)) {
+        keep_ = c;
+        return true;
+      }
       xcb_disconnect(c);
-      if (ok) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
   }
+  // TERM: the script ends its server and removes the server's lock.
   void stop() {
+    if (keep_ != nullptr) xcb_disconnect(keep_);
+    keep_ = nullptr;
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
@@ -75,6 +95,7 @@ class XServer {
 
   pid_t pid_ = -1;
   std::string display_;
+  xcb_connection_t* keep_ = nullptr;
 };
 
 // Listens on the root window from construction on: waitForMap() returns

@@ -1,7 +1,9 @@
 #include "outputs/outputs.h"
 
 #include <array>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "card/card.h"
@@ -43,6 +45,36 @@ struct Outputs::Impl {
     tmrTimes[offTimer][c]->stop();
     tmrTimes[onTimer][c]->stop();
     tmrTimes[pulseTimer][c]->stop();
+  }
+
+  // Starts the phase that follows `ended` on the blink's schedule: from the
+  // deadline of the phase that ended, not from this wake-up, so the delay
+  // of a wake-up is never passed on. A wake-up later than the whole `next`
+  // phase skips the cycles missed and goes on in the phase the schedule
+  // has now; true when that is `next` (the output is to be switched),
+  // false when it is `ended`'s own phase again (restarted on schedule).
+  static bool nextPhaseOnSchedule(platform::Timer& ended, platform::Timer& next) {
+    using namespace std::chrono;
+    const auto from = ended.deadline();
+    const milliseconds nextTime(std::max(next.interval(), 0));
+    const milliseconds endedTime(std::max(ended.interval(), 0));
+    next.startFrom(from);
+    const auto due = next.deadline();
+    // The timer keeps a base still ahead of it; one already past starts its
+    // countdown from now, which tells us the time on the timers' clock.
+    if (due == from + nextTime) return true;
+    const auto cycle = nextTime + endedTime;
+    if (nextTime.count() == 0 || endedTime.count() == 0) return true;  // no rhythm to keep
+    const auto now = due - nextTime;
+    const auto cycles = (now - from) / cycle;
+    const auto cycleStart = from + cycles * cycle;  // `next` began here
+    if (now < cycleStart + nextTime) {
+      next.startFrom(cycleStart);
+      return true;
+    }
+    next.stop();
+    ended.startFrom(cycleStart + nextTime);
+    return false;
   }
 
   // The frame shared by the three expiry handlers: the output's mutBlink,
@@ -147,21 +179,21 @@ void Outputs::closer() {
 void Outputs::tmrOnTimerElapsed(int column, std::uint64_t generation) {
   const auto lock = impl_->lockIfDue(onTimer, column, generation, kBlinkOn);
   if (!lock) return;
-  impl_->_retrig[column] = kBlinkOff;
-  // From the on phase's deadline, not from this late wake-up: the edges of
-  // a blink keep to the times the step set, however long it runs.
   auto& t = impl_->tmrTimes;
-  t[offTimer][column]->startFrom(t[onTimer][column]->deadline());
-  turnOutOff(column + 1);
+  if (impl_->nextPhaseOnSchedule(*t[onTimer][column], *t[offTimer][column])) {
+    impl_->_retrig[column] = kBlinkOff;
+    turnOutOff(column + 1);
+  }
 }
 
 void Outputs::tmrOffTimerElapsed(int column, std::uint64_t generation) {
   const auto lock = impl_->lockIfDue(offTimer, column, generation, kBlinkOff);
   if (!lock) return;
-  impl_->_retrig[column] = kBlinkOn;
   auto& t = impl_->tmrTimes;
-  t[onTimer][column]->startFrom(t[offTimer][column]->deadline());
-  turnOutOn(column + 1);
+  if (impl_->nextPhaseOnSchedule(*t[offTimer][column], *t[onTimer][column])) {
+    impl_->_retrig[column] = kBlinkOn;
+    turnOutOn(column + 1);
+  }
 }
 
 void Outputs::tmrPulseTimerElapsed(int column, std::uint64_t generation) {

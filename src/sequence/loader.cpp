@@ -92,8 +92,9 @@ LoadOutcome loadSequenceBytes(std::string_view bytes, const LocaleForms& locale)
   LoadOutcome outcome;
   outcome.resetStepsDone = true;
   StepTable table;
-  table.reserve(expectedSteps(text));
-  outcome.stepLines.reserve(expectedSteps(text));
+  const std::size_t expected = expectedSteps(text);  // one pass over the text, not two
+  table.reserve(expected);
+  outcome.stepLines.reserve(expected);
   bool failed = false;
   // Every time field is checked before any action, so a time error
   // anywhere outranks a parameter error on an earlier line.

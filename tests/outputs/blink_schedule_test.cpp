@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "outputs_harness.h"
 
 using brevant::Outputs;
@@ -66,18 +68,79 @@ TEST(BlinkReArming, AStepStartsANewScheduleFromItsOwnMoment) {
   EXPECT_EQ(h.timer(2, Outputs::offTimer).deadlineMs, 443 + 200);
 }
 
-TEST(BlinkReArming, AWakeUpLaterThanTheNextPhaseRestartsFromNow) {
+// A wake-up later than a whole phase: the edges missed are skipped, and the
+// blink goes on in the phase its schedule has at that moment, due where
+// the schedule puts the next edge.
+struct LateWakeUp {
+  const char* name;
+  int on, off, armedAt;
+  bool offHandlerLate;  // else the on phase's handler is the late one
+  long long wakeAt;     // virtual ms
+  int phase;            // the schedule's phase at wakeAt
+  long long due;        // its next edge
+  std::vector<unsigned> board;
+};
+
+void PrintTo(const LateWakeUp& s, std::ostream* os) { *os << s.name; }
+
+class BlinkLateWakeUp : public ::testing::TestWithParam<LateWakeUp> {};
+
+TEST_P(BlinkLateWakeUp, GoesOnInTheScheduledPhaseAndKeepsTheRhythm) {
+  const LateWakeUp& s = GetParam();
   OutputsHarness h;
-  h.outputs.arm(6, brevant::kBlink, 100, 100);
-  // The off phase's deadline (200) is already past: the off phase lasts
-  // its whole time from now instead of being skipped.
-  h.timers.advance(250);
-  ASSERT_TRUE(h.fire(6, Outputs::onTimer));
-  EXPECT_EQ(h.timer(6, Outputs::offTimer).deadlineMs, 350);
-  EXPECT_EQ(h.outputs.phase(6), brevant::kBlinkOff);
-  h.timers.advance(101);
-  ASSERT_TRUE(h.fire(6, Outputs::offTimer));
-  EXPECT_EQ(h.timer(6, Outputs::onTimer).deadlineMs, 450);
+  h.timers.advance(s.armedAt);
+  h.outputs.arm(6, brevant::kBlink, s.on, s.off);
+  if (s.offHandlerLate) {
+    h.timers.advance(s.on);
+    ASSERT_TRUE(h.fire(6, Outputs::onTimer));
+  }
+  const auto lateRow = s.offHandlerLate ? Outputs::offTimer : Outputs::onTimer;
+  h.timers.advance(s.wakeAt - h.timers.nowMs());
+  ASSERT_TRUE(h.fire(6, lateRow));
+
+  EXPECT_EQ(h.outputs.phase(6), s.phase);
+  const bool on = s.phase == brevant::kBlinkOn;
+  const auto row = on ? Outputs::onTimer : Outputs::offTimer;
+  const auto other = on ? Outputs::offTimer : Outputs::onTimer;
+  EXPECT_TRUE(h.timer(6, row).running);
+  EXPECT_FALSE(h.timer(6, other).running);
+  EXPECT_EQ(h.timer(6, row).deadlineMs, s.due);
+  EXPECT_EQ(h.boardStates(), s.board);
+
+  // On time from here: every later edge on the schedule, by turns.
+  const long long cycleFromArming = (s.due - s.armedAt) % (s.on + s.off);
+  ASSERT_EQ(cycleFromArming, on ? s.on : 0) << "due off the schedule";
+  long long due = s.due;
+  bool phaseOn = on;
+  for (int edge = 0; edge < 4; ++edge) {
+    h.timers.advance(due - h.timers.nowMs());
+    ASSERT_TRUE(h.fire(6, phaseOn ? Outputs::onTimer : Outputs::offTimer)) << "edge " << edge;
+    phaseOn = !phaseOn;
+    due += phaseOn ? s.on : s.off;
+    ASSERT_EQ(h.timer(6, phaseOn ? Outputs::onTimer : Outputs::offTimer).deadlineMs, due)
+        << "edge " << edge;
+    ASSERT_EQ(h.outputs.phase(6), phaseOn ? brevant::kBlinkOn : brevant::kBlinkOff);
+  }
 }
+
+constexpr int kOn = brevant::kBlinkOn;
+constexpr int kOff = brevant::kBlinkOff;
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputActions, BlinkLateWakeUp,
+    ::testing::Values(
+        // 100/100 from 0: the on phase ends at 100; late by 1, 1.5, 2.5, 10 periods.
+        LateWakeUp{"OnePeriodLateLandsOnAnOnEdge", 100, 100, 0, false, 200, kOn, 300, {0x20}},
+        LateWakeUp{"OneAndAHalfPeriodsLate", 100, 100, 0, false, 250, kOn, 300, {0x20}},
+        LateWakeUp{"TwoAndAHalfPeriodsLate", 100, 100, 0, false, 350, kOff, 400, {0x20, 0x00}},
+        LateWakeUp{"TenPeriodsLateAndThenSome", 100, 100, 0, false, 1130, kOff, 1200, {0x20, 0x00}},
+        // 300/100 from 50: the off phase ends at 450, a cycle is 400.
+        LateWakeUp{"OffPhaseLateIntoTheNextOnPhase", 300, 100, 50, true, 550, kOn, 750,
+                   {0x20, 0x00, 0x20}},
+        LateWakeUp{"OffPhaseLateIntoALaterOffPhase", 300, 100, 50, true, 1600, kOff, 1650,
+                   {0x20, 0x00}},
+        LateWakeUp{"OffPhaseTenCyclesLate", 300, 100, 50, true, 4480, kOn, 4750,
+                   {0x20, 0x00, 0x20}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
