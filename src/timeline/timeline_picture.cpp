@@ -158,8 +158,8 @@ void TimelinePicture::addStep(Row& row, const StepMark& s) {
     for (std::size_t k = 1; k < row.steps.size(); ++k) {
       if (row.steps[k].shown.front().at - row.steps[kept].shown.front().at < row.stepResolution) {
         join(row.steps[kept], row.steps[k]);
-      } else {
-        row.steps[++kept] = std::move(row.steps[k]);
+      } else if (++kept != k) {
+        row.steps[kept] = std::move(row.steps[k]);
       }
     }
     row.steps.resize(kept + 1);
