@@ -12,7 +12,7 @@ RUN="$TOOLS/brevant-run"
 FAKE=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 [ -f "$FAKE" ] || skip "no libfaketime (scripts/deps installs it)"
 export TZ=Europe/Berlin BREVANT_EMULATED_CARDS=0
-[ "$(date -d @1774749600 +%H)" = 03 ] || skip "no time zone data for Europe/Berlin"
+[ "$(date -d @1774746000 +%H)" = 03 ] || skip "no time zone data for Europe/Berlin"
 
 # "SECOND OUTPUTS" of each output report.
 seconds_outs() { while read -r us _ _ _ cmd outs _; do echo "$((us / 1000000)) $outs"; done; }
@@ -59,7 +59,7 @@ printf '02:30:00,ON1\n02:30:01,OFF1\n' >autumn.txt
 real summer 1792888198 2 autumn.txt
 real winter 1792891798 2 autumn.txt
 { head -n 2 summer.reports; head -n 2 winter.reports; } >real.txt
-sim 1792888198 02:29:58 1h5s autumn.txt
+sim 1792888198 02:29:58 01:00:05 autumn.txt
 [ "$(wc -l <sim.reports)" = 12 ] || fail "autumn: $(wc -l <sim.reports) reports, not 4 and the closer's 8"
 head -n 4 sim.reports >sim.txt
 printf '1792888200 01\n1792888201 00\n1792891800 01\n1792891801 00\n' >want.txt

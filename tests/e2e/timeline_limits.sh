@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# brevant-check --timeline at its limits: thirty days of eight blinks drawn
-# under a 1 GB address-space limit (a picture, never an abort), and a status
+# brevant-check --timeline at its limits: a day of eight blinks drawn under
+# a 120 MB address-space limit, some 60 MB above what the program takes
+# without a picture (a picture, never an abort: the picture kept every edge
+# before, 55 MB a day, and a month under 1 GB went the same way), and a status
 # line with a NUL and an escape sequence in it shown whole and escaped.
 source "$(dirname "$0")/lib/common.bash"
 
@@ -11,12 +13,12 @@ export TZ=UTC
 # --- Memory ----------------------------------------------------------------------
 for n in 1 2 3 4 5 6 7 8; do echo "00:00:00, BL$n, 100, 100"; done >blinks.txt
 code=0
-( ulimit -v $((1024 * 1024)); exec "$CHECK" --timeline --by-clock --for 30d --svg month.svg blinks.txt ) \
-  >/dev/null 2>month.err || code=$?
-[ "$code" = 0 ] || fail "30 days under 1 GB: exit $code: $(tail -c 400 month.err)"
-grep -q '</svg>' month.svg || fail "30 days: no whole picture"
-[ "$(stat -c %s month.svg)" -lt $((4 * 1024 * 1024)) ] || fail "30 days: a picture of $(stat -c %s month.svg) bytes"
-grep -q '>period 200 ms</text>' month.svg || fail "30 days: the blinks are not drawn as bands"
+( ulimit -v $((120 * 1024)); exec "$CHECK" --timeline --by-clock --for 1d --svg day.svg blinks.txt ) \
+  >/dev/null 2>day.err || code=$?
+[ "$code" = 0 ] || fail "a day under 120 MB: exit $code: $(tail -c 400 day.err)"
+grep -q '</svg>' day.svg || fail "a day: no whole picture"
+[ "$(stat -c %s day.svg)" -lt $((4 * 1024 * 1024)) ] || fail "a day: a picture of $(stat -c %s day.svg) bytes"
+grep -q '>period 200 ms</text>' day.svg || fail "a day: the blinks are not drawn as bands"
 
 # --- The status line ---------------------------------------------------------------
 printf '0:00:00, ON1\n25:00:00,ON1\0\033[31mred\n' >bad.txt
