@@ -26,6 +26,11 @@ constexpr std::int64_t kSpring = 1774738800, kAutumn = 1792879200;
 
 class Berlin : public ::testing::Test {
  protected:
+#ifdef _WIN32
+  // The C runtime knows no zone by its IANA name; the end-to-end tests and
+  // the native build cover these.
+  void SetUp() override { GTEST_SKIP() << "no Europe/Berlin in this C runtime"; }
+#else
   void SetUp() override {
     if (const char* tz = std::getenv("TZ")) saved_ = tz, hadTz_ = true;
     setenv("TZ", "Europe/Berlin", 1);
@@ -36,6 +41,7 @@ class Berlin : public ::testing::Test {
     if (hadTz_) setenv("TZ", saved_.c_str(), 1); else unsetenv("TZ");
     tzset();
   }
+#endif
 
  private:
   std::string saved_;
