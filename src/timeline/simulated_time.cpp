@@ -137,9 +137,10 @@ class SimulatedClock final : public platform::Clock {
   explicit SimulatedClock(SimulatedTime& time) : time_(time) {}
   platform::ClockReading now() override {
     // The virtual time counts on from the first midnight, with no change of
-    // the UTC offset: it serves as the count since the epoch too.
+    // the UTC offset: it serves as the count since the epoch too. The time
+    // of day follows the local clock of the date.
     const Ticks virtualNow = time_.now();
-    Ticks t = virtualNow % platform::kDay;
+    Ticks t = (time_.day() ? time_.day()->clockAt(virtualNow) : virtualNow) % platform::kDay;
     if (t < Ticks::zero()) t += platform::kDay;
     return {t, virtualNow};
   }

@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/timer.h"
+#include "timeline/local_day.h"
 
 namespace brevant::timeline {
 
@@ -21,8 +22,10 @@ using platform::Ticks;
 
 class SimulatedTime {
  public:
-  // `start`: virtual time since midnight of the first day.
-  explicit SimulatedTime(Ticks start) : now_(start) {}
+  // `start`: virtual time since midnight of the first day. The clock reads
+  // the local time of `day` (which must outlive this object), or without
+  // one a day that never changes its offset.
+  explicit SimulatedTime(Ticks start, const LocalDay* day = nullptr) : now_(start), day_(day) {}
   SimulatedTime(const SimulatedTime&) = delete;
   SimulatedTime& operator=(const SimulatedTime&) = delete;
 
@@ -31,6 +34,7 @@ class SimulatedTime {
   // stops there and requests the stop: the simulation's last moment.
   void endAt(Ticks end);
   bool ended() const;
+  const LocalDay* day() const { return day_; }
 
   // The clock reads this time of day; the timers count on this timeline.
   // Both must go before this object.
@@ -68,6 +72,7 @@ class SimulatedTime {
 
   mutable std::mutex mutex_;
   Ticks now_;
+  const LocalDay* const day_;
   std::optional<Ticks> end_;
   bool ended_ = false;
   bool shutDown_ = false;

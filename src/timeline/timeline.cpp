@@ -61,13 +61,20 @@ class BorrowedCard {
 }  // namespace
 
 TimelineResult playTimeline(const std::filesystem::path& file, const LocaleForms& locale,
-                            const TimelineOptions& options, const TimelineSink& sink) {
+                            const TimelineOptions& options, const TimelineSink& sink,
+                            const std::optional<LocalDay>& date) {
   TimelineResult result;
-  SimulatedTime time(options.from);
-  const Ticks length = options.length ? *options.length
-                       : options.byClock ? platform::kDay
-                                         : kTimerRunLimit;
-  time.endAt(options.from + length);
+  const LocalDay* day = date ? &*date : nullptr;
+  const Ticks start = day ? day->elapsedAt(0, options.from) : options.from;
+  SimulatedTime time(start, day);
+  if (options.length) {
+    time.endAt(start + *options.length);
+  } else if (options.byClock) {
+    // A day of the clock: 23 or 25 hours on a night that changes the offset.
+    time.endAt(day ? day->elapsedAt(1, options.from) : start + platform::kDay);
+  } else {
+    time.endAt(start + kTimerRunLimit);
+  }
 
   RecordingBoard board(time, sink);
   BorrowedCard card(&board);

@@ -16,6 +16,7 @@
 
 #include "platform/clock.h"
 #include "sequence/loader.h"
+#include "timeline/local_day.h"
 #include "sequence/run_loop.h"
 
 namespace brevant::timeline {
@@ -29,15 +30,16 @@ struct TimelineOptions {
   bool byClock = false;
   // The time of day the run starts at (by timer too).
   Ticks from{0};
-  // How long the run plays before it is stopped: by clock a day unless
-  // given; by timer until it ends by itself (at most kTimerRunLimit).
+  // How long the run plays before it is stopped: by clock until the time
+  // of day of the start comes again the next day unless given; by timer
+  // until it ends by itself (at most kTimerRunLimit).
   std::optional<Ticks> length;
 };
 
 struct TimelineEvent {
   enum Kind { Report, Step, End };
   Kind kind = Report;
-  Ticks at{0};  // virtual time since midnight of the first day
+  Ticks at{0};  // real time since midnight of the first day
   // Report: the nine bytes the board receives, report ID first.
   std::array<std::uint8_t, 9> report{};
   // Step: its index in the table, its file line and what it does.
@@ -58,8 +60,11 @@ struct TimelineResult {
 };
 
 // Loads `file` as the open button does and plays it; the sink hears every
-// report from the run's start to its closer, then one End.
+// report from the run's start to its closer, then one End. It plays on
+// `date`, whose clock changes with daylight saving as the wall clock does;
+// without one on a day whose clock keeps its offset.
 TimelineResult playTimeline(const std::filesystem::path& file, const LocaleForms& locale,
-                            const TimelineOptions& options, const TimelineSink& sink);
+                            const TimelineOptions& options, const TimelineSink& sink,
+                            const std::optional<LocalDay>& date = std::nullopt);
 
 }  // namespace brevant::timeline

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -13,6 +14,8 @@
 #include "sequence/loader.h"
 #include "sequence/time_field.h"
 #include "timeline/duration_text.h"
+#include "timeline/local_day.h"
+#include "timeline/terminal_text.h"
 #include "timeline/timeline.h"
 #include "timeline/timeline_picture.h"
 #include "timeline/trace_lines.h"
@@ -91,11 +94,14 @@ void addTimelineOptions(CLI::App& app, TimelineCommandLine& into) {
   for (CLI::Option* o : {byTimer, byClock, from, length, svg}) o->needs(timeline)->group(group);
 }
 
-int timelineCommand(const TimelineCommandLine& o, const std::string& file) {
+namespace {
+
+int playAndPrint(const TimelineCommandLine& o, const std::string& file) {
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  const std::int64_t midnight = todaysMidnightMicros();
-  TimelinePicture picture;
+  const LocalDay today = LocalDay::today();
+  const std::int64_t midnight = today.midnight() * 1000000;
+  TimelinePicture picture(today);
   const bool drawing = !o.svg.empty();
   const TimelineSink sink = [&](const TimelineEvent& e) {
     const std::string line = traceLine(e, midnight);
@@ -103,12 +109,14 @@ int timelineCommand(const TimelineCommandLine& o, const std::string& file) {
     std::fputc('\n', stdout);
     if (drawing) picture.add(e);
   };
-  const TimelineResult r = playTimeline(sequencePath(file), LocaleForms::fromSystem(), o.play, sink);
+  const TimelineResult r = playTimeline(sequencePath(file), LocaleForms::fromSystem(), o.play, sink, today);
   std::fflush(stdout);
   if (!r.load.table) {
-    std::fprintf(stderr, "%s\n", r.load.status.text.c_str());
+    // The whole status line, a NUL or an escape sequence in it shown as text.
+    const std::string status = terminalText(r.load.status.text) + '\n';
+    std::fwrite(status.data(), 1, status.size(), stderr);
     if (!r.load.readFailure.empty())
-      std::fprintf(stderr, "brevant-check: %s: %s\n", file.c_str(), r.load.readFailure.c_str());
+      std::fprintf(stderr, "brevant-check: %s: %s\n", terminalText(file).c_str(), r.load.readFailure.c_str());
     for (const auto& bad : r.load.badLines)
       std::fprintf(stderr, "line %d: %s\n", bad.line,
                    bad.kind == LoadOutcome::BadLine::Time ? "Time Error" : "Parameter Error");
@@ -121,11 +129,24 @@ int timelineCommand(const TimelineCommandLine& o, const std::string& file) {
     out.close();
     if (!out) {
       const char* why = errno != 0 ? std::strerror(errno) : "cannot be written";
-      std::fprintf(stderr, "brevant-check: %s: %s\n", o.svg.c_str(), why);
+      std::fprintf(stderr, "brevant-check: %s: %s\n", terminalText(o.svg).c_str(), why);
       return kFailed;
     }
   }
   return kPlayed;
+}
+
+}  // namespace
+
+int timelineCommand(const TimelineCommandLine& o, const std::string& file) {
+  try {
+    return playAndPrint(o, file);
+  } catch (const std::bad_alloc&) {
+    // The picture is bounded; this is a machine with almost no memory left.
+    std::fflush(stdout);
+    std::fputs("brevant-check: out of memory for the timeline\n", stderr);
+    return kFailed;
+  }
 }
 
 }  // namespace brevant::timeline

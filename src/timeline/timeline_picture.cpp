@@ -72,23 +72,28 @@ std::int64_t axisStep(const Scale& scale) {
 }  // namespace
 
 void TimelinePicture::add(const TimelineEvent& e) {
+  if (!any_) {
+    first_ = e.at;
+    any_ = true;
+  }
   switch (e.kind) {
     case TimelineEvent::Report: {
       const std::uint8_t now = e.report[2];
       for (int c = 0; c < kOutputs; ++c) {
         const bool was = outputs_ & (1u << c), is = now & (1u << c);
-        if (!was && is) onSince_[c] = e.at;
-        if (was && !is) on_[c].push_back({onSince_[c], e.at});
+        if (!was && is) rows_[c].onSince = e.at;
+        if (was && !is) addOnTime(rows_[c], {rows_[c].onSince, e.at});
       }
       outputs_ = now;
       break;
     }
     case TimelineEvent::Step:
-      steps_.push_back({e.at, e.index, e.line, e.bitNr, e.funct, e.t1, e.t2});
+      if (e.bitNr >= 1 && e.bitNr <= kOutputs)
+        addStep(rows_[e.bitNr - 1], {e.at, e.index, e.line, e.bitNr, e.funct, e.t1, e.t2});
       break;
     case TimelineEvent::End:
       for (int c = 0; c < kOutputs; ++c)
-        if (outputs_ & (1u << c)) on_[c].push_back({onSince_[c], e.at});
+        if (outputs_ & (1u << c)) addOnTime(rows_[c], {rows_[c].onSince, e.at});
       outputs_ = 0;
       end_ = e.at;
       ended_ = true;
@@ -97,10 +102,87 @@ void TimelinePicture::add(const TimelineEvent& e) {
   }
 }
 
+namespace {
+
+// The next resolution once a row holds too much: coarse enough to halve it
+// at least, and still far finer than a pixel (a row of kKept / 2 pieces
+// across the played span, against some 1100 pixels).
+Ticks coarser(Ticks resolution) {
+  return std::max(resolution * 2, Ticks(std::chrono::milliseconds(1)));
+}
+
+}  // namespace
+
+void TimelinePicture::addOnTime(Row& row, Span span) {
+  if (!row.on.empty() && span.from - row.on.back().to < row.onResolution) {
+    row.on.back().to = span.to;
+    row.on.back().count += span.count;
+    return;
+  }
+  row.on.push_back(span);
+  while (row.on.size() > kKept) {
+    row.onResolution = coarser(row.onResolution);
+    std::size_t kept = 0;
+    for (std::size_t k = 1; k < row.on.size(); ++k) {
+      Span& last = row.on[kept];
+      if (row.on[k].from - last.to < row.onResolution) {
+        last.to = row.on[k].to;
+        last.count += row.on[k].count;
+      } else {
+        row.on[++kept] = row.on[k];
+      }
+    }
+    row.on.resize(kept + 1);
+  }
+}
+
+void TimelinePicture::join(StepGroup& into, const StepGroup& from) {
+  for (const StepMark& m : from.shown)
+    if (into.shown.size() < kShownSteps) into.shown.push_back(m);
+  into.last = from.last;
+  into.count += from.count;
+  if (!into.pulse) into.pulse = from.pulse;
+}
+
+void TimelinePicture::addStep(Row& row, const StepMark& s) {
+  StepGroup one{{s}, s, 1, std::nullopt};
+  if (s.funct == kPulse) one.pulse = s;
+  if (!row.steps.empty() && s.at - row.steps.back().shown.front().at < row.stepResolution) {
+    join(row.steps.back(), one);
+    return;
+  }
+  row.steps.push_back(std::move(one));
+  while (row.steps.size() > kKept) {
+    row.stepResolution = coarser(row.stepResolution);
+    std::size_t kept = 0;
+    for (std::size_t k = 1; k < row.steps.size(); ++k) {
+      if (row.steps[k].shown.front().at - row.steps[kept].shown.front().at < row.stepResolution) {
+        join(row.steps[kept], row.steps[k]);
+      } else if (++kept != k) {
+        row.steps[kept] = std::move(row.steps[k]);
+      }
+    }
+    row.steps.resize(kept + 1);
+  }
+}
+
+std::size_t TimelinePicture::kept() const {
+  std::size_t n = 0;
+  for (const Row& row : rows_) {
+    n += row.on.size();
+    for (const StepGroup& g : row.steps) n += g.shown.size();
+  }
+  return n;
+}
+
 std::string TimelinePicture::svg(const std::string& title, Ticks start, bool byClock) const {
   const Ticks end = std::max(ended_ ? end_ : start, start + seconds(1));
   const Scale scale{start, (kWidth - kLeft - kRight) / static_cast<double>((end - start).count())};
   const double height = kTop + kOutputs * kRowHeight + kAxisHeight;
+  // By clock every time shown is what the date's local clock reads then.
+  const auto shown = [&](Ticks t) { return byClock && date_ ? date_->clockAt(t) : t; };
+  const auto clock = [&](Ticks t, bool withSeconds) { return clockText(shown(t), withSeconds); };
+  const auto edge = [&](Ticks t) { return edgeText(shown(t)); };
   const double axisY = kTop + kOutputs * kRowHeight + 4;
   SvgWriter w(kWidth, height);
   w.open("g", {{"font-family", "Liberation Sans, Arial, Helvetica, sans-serif"}, {"font-size", "12"}});
@@ -108,7 +190,7 @@ std::string TimelinePicture::svg(const std::string& title, Ticks start, bool byC
                   {"fill", "#ffffff"}});
   w.textElement("text", title, {{"x", "16"}, {"y", "24"}, {"font-size", "16"}, {"font-weight", "bold"}});
   const char* how = how_ == RunEnd::ByItself ? "the run ends by itself" : "the run is stopped";
-  w.textElement("text", "from " + clockText(start, true) + " to " + clockText(end, true) + ", where " + how +
+  w.textElement("text", "from " + clock(start, true) + " to " + clock(end, true) + ", where " + how +
                             " and every output goes off",
                 {{"x", "16"}, {"y", "44"}, {"fill", "#444444"}});
 
@@ -150,7 +232,7 @@ std::string TimelinePicture::svg(const std::string& title, Ticks start, bool byC
                     {"stroke", "#d0d4d8"}, {"stroke-width", "1"}});
     // A label at either edge stays inside the picture.
     const char* anchor = x > kWidth - kRight - 30 ? "end" : x < kLeft + 30 ? "start" : "middle";
-    w.textElement("text", clockText(seconds(s), step < 60),
+    w.textElement("text", clock(seconds(s), step < 60),
                   {{"x", svgNumber(x)}, {"y", svgNumber(axisY + 20)}, {"text-anchor", anchor}});
   }
   w.leaf("line", {{"x1", svgNumber(kLeft)}, {"y1", svgNumber(axisY)}, {"x2", svgNumber(kWidth - kRight)},
@@ -162,16 +244,13 @@ std::string TimelinePicture::svg(const std::string& title, Ticks start, bool byC
   for (int c = 0; c < kOutputs; ++c) {
     const double rowY = kTop + c * kRowHeight;
     const double barY = rowY + 7;
-    const int n = c + 1;
 
     // The steps of this output and how long each one's arming lasts.
-    std::vector<const StepMark*> mine;
-    for (const auto& s : steps_)
-      if (s.bitNr == n) mine.push_back(&s);
+    const std::vector<StepGroup>& groups = rows_[c].steps;
     std::vector<Span> fine;
-    for (std::size_t k = 0; k < mine.size(); ++k) {
-      const StepMark& s = *mine[k];
-      const Ticks until = k + 1 < mine.size() ? mine[k + 1]->at : end;
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+      const StepMark& s = groups[k].last;
+      const Ticks until = k + 1 < groups.size() ? groups[k + 1].shown.front().at : end;
       if (s.funct != kBlink || until <= s.at) continue;
       const Ticks phase = std::chrono::milliseconds(std::min(s.t1, s.t2));
       if (scale.width(phase) >= kFinestPhase) continue;
@@ -180,8 +259,8 @@ std::string TimelinePicture::svg(const std::string& title, Ticks start, bool byC
       const std::string period = std::to_string(s.t1 + s.t2) + " ms";
       w.open("g");
       w.textElement("title", "blink " + std::to_string(s.t1) + " ms on, " + std::to_string(s.t2) +
-                                 " ms off (period " + period + ") from " + clockText(s.at, true) + " to " +
-                                 clockText(until, true) + ", line " + std::to_string(s.line));
+                                 " ms off (period " + period + ") from " + clock(s.at, true) + " to " +
+                                 clock(until, true) + ", line " + std::to_string(s.line));
       w.leaf("rect", {{"x", svgNumber(x)}, {"y", svgNumber(barY)}, {"width", svgNumber(width)},
                       {"height", svgNumber(kBarHeight)}, {"fill", kBandColour}, {"stroke", kOnColour},
                       {"stroke-width", "0.5"}});
@@ -197,59 +276,67 @@ std::string TimelinePicture::svg(const std::string& title, Ticks start, bool byC
     // On-times outside the bands; those closer than a pixel drawn as one.
     std::vector<Span> pieces;
     std::size_t f = 0;
-    for (const Span& span : on_[c]) {
+    for (const Span& span : rows_[c].on) {
       Ticks from = span.from;
       while (f < fine.size() && fine[f].to <= from) ++f;
       for (std::size_t g = f; g < fine.size() && fine[g].from < span.to && from < span.to; ++g) {
-        if (fine[g].from > from) pieces.push_back({from, fine[g].from});
+        if (fine[g].from > from) pieces.push_back({from, fine[g].from, span.count});
         from = std::max(from, fine[g].to);
       }
-      if (from < span.to) pieces.push_back({from, span.to});
+      if (from < span.to) pieces.push_back({from, span.to, span.count});
     }
-    std::vector<std::pair<Span, int>> bars;
+    std::vector<Span> bars;
     for (const Span& p : pieces) {
-      if (!bars.empty() && scale.width(p.from - bars.back().first.to) < 1.0) {
-        bars.back().first.to = p.to;
-        ++bars.back().second;
+      if (!bars.empty() && scale.width(p.from - bars.back().to) < 1.0) {
+        bars.back().to = p.to;
+        bars.back().count += p.count;
       } else {
-        bars.push_back({p, 1});
+        bars.push_back(p);
       }
     }
-    for (const auto& [span, count] : bars) {
+    for (const Span& bar : bars) {
       w.open("g");
-      w.textElement("title", "on " + edgeText(span.from) + " to " + edgeText(span.to) +
-                                 (count > 1 ? " (" + std::to_string(count) + " on-times)" : std::string()));
-      w.leaf("rect", {{"x", svgNumber(scale.x(span.from))}, {"y", svgNumber(barY)},
-                      {"width", svgNumber(std::max(1.0, scale.width(span.to - span.from)))},
+      w.textElement("title", "on " + edge(bar.from) + " to " + edge(bar.to) +
+                                 (bar.count > 1 ? " (" + std::to_string(bar.count) + " on-times)" : std::string()));
+      w.leaf("rect", {{"x", svgNumber(scale.x(bar.from))}, {"y", svgNumber(barY)},
+                      {"width", svgNumber(std::max(1.0, scale.width(bar.to - bar.from)))},
                       {"height", svgNumber(kBarHeight)}, {"fill", kOnColour}});
       w.close();
     }
 
     // Pulses marked above the bar; steps ticked below it, one tick a pixel.
-    std::map<long, std::vector<const StepMark*>> ticks;
-    for (const StepMark* s : mine) {
-      const double x = scale.x(s->at);
-      if (s->funct == kPulse) {
+    struct Tick {
+      std::vector<const StepMark*> shown;
+      std::size_t count = 0;
+    };
+    std::map<long, Tick> ticks;
+    for (const StepGroup& g : groups) {
+      if (g.pulse) {
+        const StepMark& s = *g.pulse;
+        const double x = scale.x(s.at);
         w.open("g");
-        w.textElement("title", "pulse " + std::to_string(s->t1) + " ms at " + clockText(s->at, true) + ", line " +
-                                   std::to_string(s->line));
+        w.textElement("title", "pulse " + std::to_string(s.t1) + " ms at " + clock(s.at, true) + ", line " +
+                                   std::to_string(s.line));
         w.leaf("polygon", {{"points", svgNumber(x - 4) + ',' + svgNumber(barY - 7) + ' ' + svgNumber(x + 4) + ',' +
                                           svgNumber(barY - 7) + ' ' + svgNumber(x) + ',' + svgNumber(barY - 1)},
                            {"fill", kPulseColour}});
         w.close();
       }
-      ticks[static_cast<long>(x)].push_back(s);
+      Tick& t = ticks[static_cast<long>(scale.x(g.shown.front().at))];
+      for (const StepMark& m : g.shown)
+        if (t.shown.size() < kShownSteps) t.shown.push_back(&m);
+      t.count += g.count;
     }
-    for (const auto& [px, group] : ticks) {
+    for (const auto& [px, tick] : ticks) {
       std::string text;
-      for (std::size_t k = 0; k < group.size() && k < 6; ++k) {
-        const StepMark& s = *group[k];
+      for (const StepMark* s : tick.shown) {
         if (!text.empty()) text += '\n';
-        text += "line " + std::to_string(s.line) + " at " + clockText(s.at, true) + ": " +
-                actionText(s.bitNr, s.funct, s.t1, s.t2);
+        text += "line " + std::to_string(s->line) + " at " + clock(s->at, true) + ": " +
+                actionText(s->bitNr, s->funct, s->t1, s->t2);
       }
-      if (group.size() > 6) text += "\nand " + std::to_string(group.size() - 6) + " more steps";
-      const double x = scale.x(group.front()->at);
+      if (tick.count > tick.shown.size())
+        text += "\nand " + std::to_string(tick.count - tick.shown.size()) + " more steps";
+      const double x = scale.x(tick.shown.front()->at);
       w.open("g");
       w.textElement("title", text);
       w.leaf("line", {{"x1", svgNumber(x)}, {"y1", svgNumber(barY + kBarHeight + 2)}, {"x2", svgNumber(x)},

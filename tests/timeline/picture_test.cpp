@@ -5,6 +5,8 @@
 
 #include <tuple>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -94,6 +96,63 @@ TEST(Picture, RendersToAnImage) {
   EXPECT_GT(bigEndian(png, 20), 300u);   // and height
   // An empty or blank page compresses to almost nothing.
   EXPECT_GT(png.size(), 10000u);
+}
+
+}  // namespace
+
+namespace {
+
+// Reports and steps fed straight in: output 1 blinking 100/100 for `days`,
+// its on-times all counted, the store never above its bound.
+TEST(Picture, KeepsABoundedStoreAndCountsEveryOnTime) {
+  using brevant::timeline::TimelineEvent;
+  using brevant::timeline::TimelinePicture;
+  TimelinePicture pic;
+  TimelineEvent report;
+  report.kind = TimelineEvent::Report;
+  TimelineEvent step;
+  step.kind = TimelineEvent::Step;
+  step.bitNr = 2;
+  step.funct = 1;  // ON
+  const std::int64_t periods = 2 * 86400 * 5;  // two days of 200 ms periods
+  std::size_t most = 0;
+  for (std::int64_t k = 0; k < periods; ++k) {
+    const auto at = std::chrono::milliseconds(200 * k);
+    report.at = at;
+    report.report[2] = 1;
+    pic.add(report);
+    report.at = at + 100ms;
+    report.report[2] = 0;
+    pic.add(report);
+    if (k % 2 == 0) {  // a step on output 2 every 400 ms
+      step.at = at;
+      step.line = static_cast<int>(k / 2 + 1);
+      pic.add(step);
+    }
+    if (k % 997 == 0) most = std::max(most, pic.kept());
+  }
+  TimelineEvent end;
+  end.kind = TimelineEvent::End;
+  end.at = std::chrono::milliseconds(200 * periods);
+  pic.add(end);
+  EXPECT_LE(most, 2 * 8 * TimelinePicture::kKept);
+  const std::string svg = pic.svg("t", 0s, true);
+  EXPECT_LT(svg.size(), 4u << 20);
+  // Every on-time is in some bar's count, every step in some tick.
+  std::int64_t onTimes = 0, stepsShown = 0;
+  for (auto at = svg.find("<title>on "); at != std::string::npos; at = svg.find("<title>on ", at + 1)) {
+    const auto close = svg.find("</title>", at);
+    const auto open = svg.find(" (", at);
+    onTimes += open < close ? std::stoll(svg.substr(open + 2)) : 1;
+  }
+  for (auto at = svg.find("<title>line "); at != std::string::npos; at = svg.find("<title>line ", at + 1)) {
+    const auto close = svg.find("</title>", at);
+    stepsShown += static_cast<std::int64_t>(std::count(svg.begin() + at, svg.begin() + close, '\n')) + 1;
+    const auto more = svg.find("\nand ", at);
+    if (more < close) stepsShown += std::stoll(svg.substr(more + 5)) - 1;
+  }
+  EXPECT_EQ(onTimes, periods);
+  EXPECT_EQ(stepsShown, periods / 2);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ struct Played {
   std::vector<std::string> lines;  // compact
 };
 
-inline Played playText(const std::string& text, const brevant::timeline::TimelineOptions& options) {
+inline Played playText(const std::string& text, const brevant::timeline::TimelineOptions& options,
+                       const std::optional<brevant::timeline::LocalDay>& date = std::nullopt) {
   TempDir dir;
   const auto file = dir.path() / "sequence.txt";
   std::ofstream(file, std::ios::binary) << text;
@@ -30,7 +32,7 @@ inline Played playText(const std::string& text, const brevant::timeline::Timelin
   Played p;
   p.result = brevant::timeline::playTimeline(
       file, brevant::LocaleForms::fromLocaleName("C"), options,
-      [&](const brevant::timeline::TimelineEvent& e) { p.events.push_back(e); });
+      [&](const brevant::timeline::TimelineEvent& e) { p.events.push_back(e); }, date);
   for (const auto& e : p.events) {
     const long long ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(e.at - p.result.start).count();
