@@ -15,7 +15,7 @@
 #include "sequence/time_field.h"
 #include "timeline/duration_text.h"
 #include "timeline/local_day.h"
-#include "timeline/terminal_text.h"
+#include "platform/terminal_text.h"
 #include "timeline/timeline.h"
 #include "timeline/timeline_picture.h"
 #include "timeline/trace_lines.h"
@@ -113,10 +113,10 @@ int playAndPrint(const TimelineCommandLine& o, const std::string& file) {
   std::fflush(stdout);
   if (!r.load.table) {
     // The whole status line, a NUL or an escape sequence in it shown as text.
-    const std::string status = terminalText(r.load.status.text) + '\n';
+    const std::string status = platform::shownOnTerminal(r.load.status.text) + '\n';
     std::fwrite(status.data(), 1, status.size(), stderr);
     if (!r.load.readFailure.empty())
-      std::fprintf(stderr, "brevant-check: %s: %s\n", terminalText(file).c_str(), r.load.readFailure.c_str());
+      std::fprintf(stderr, "brevant-check: %s: %s\n", platform::shownOnTerminal(file).c_str(), r.load.readFailure.c_str());
     for (const auto& bad : r.load.badLines)
       std::fprintf(stderr, "line %d: %s\n", bad.line,
                    bad.kind == LoadOutcome::BadLine::Time ? "Time Error" : "Parameter Error");
@@ -129,7 +129,7 @@ int playAndPrint(const TimelineCommandLine& o, const std::string& file) {
     out.close();
     if (!out) {
       const char* why = errno != 0 ? std::strerror(errno) : "cannot be written";
-      std::fprintf(stderr, "brevant-check: %s: %s\n", terminalText(o.svg).c_str(), why);
+      std::fprintf(stderr, "brevant-check: %s: %s\n", platform::shownOnTerminal(o.svg).c_str(), why);
       return kFailed;
     }
   }

@@ -14,11 +14,11 @@
 #include "timeline/timeline_command.h"
 #include "tools/check_command_line.h"
 #include "tools/standard_input.h"
-#include "tools/terminal_text.h"
+#include "platform/terminal_text.h"
 
 namespace {
 
-using brevant::tools::shownOnTerminal;
+using brevant::platform::shownOnTerminal;
 
 void printLine(const std::string& text) {
   const std::string shown = shownOnTerminal(text);

@@ -34,7 +34,7 @@
 #include "timeline/trace_lines.h"
 #include "tools/event_line.h"
 #include "tools/run_command_line.h"
-#include "tools/terminal_text.h"
+#include "platform/terminal_text.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ class Printer {
   void status(const std::string& text) {
     if (quiet || text == lastStatus_) return;
     lastStatus_ = text;
-    lines_.line(brevant::platform::LineWriter::Out, brevant::tools::shownOnTerminal(text));
+    lines_.line(brevant::platform::LineWriter::Out, brevant::platform::shownOnTerminal(text));
   }
   void steps(std::int64_t n) {
     if (quiet || n == lastSteps_) return;
@@ -83,7 +83,7 @@ int run(int argc, char** argv) {
   brevant::platform::StopSignals signals;  // before any other thread
   brevant::platform::LineWriter lines;
   const auto error = [&lines](const std::string& text) {
-    lines.line(brevant::platform::LineWriter::Err, shownOnTerminal(text));
+    lines.line(brevant::platform::LineWriter::Err, brevant::platform::shownOnTerminal(text));
   };
 
   const brevant::StartResult start = brevant::startUp(args.card);

@@ -87,9 +87,11 @@ done
 # brevant-run waits for no writer: a pipe is not a regular file for it.
 run 1 "$RUN" --by-timer fifo
 grep -qx "brevant-run: fifo: not a regular file" err || fail "brevant-run fifo: $(cat err)"
-# A file that loads with bad lines has nothing to add beside its status line.
+# A file that loads with bad lines: its status line, then each bad line by
+# the file's name and line number, for a journal's reader.
 run 1 "$RUN" --by-timer bad.txt
-[ "$(cat err)" = "Time Error at 25:00:00, ON1" ] || fail "bad file: stderr: $(cat err)"
+[ "$(cat err)" = "Time Error at 25:00:00, ON1
+brevant-run: bad.txt:1: Time Error" ] || fail "bad file: stderr: $(cat err)"
 
 # --- No board, exit 3; with --card, which address ---------------------------------
 BREVANT_EMULATED_CARDS="" run 3 "$RUN" --by-timer short.txt

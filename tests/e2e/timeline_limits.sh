@@ -9,6 +9,10 @@ source "$(dirname "$0")/lib/common.bash"
 CHECK="$TOOLS/brevant-check"
 [ -x "$CHECK" ] || fail "no $CHECK"
 export TZ=UTC
+# glibc gives each thread an arena that reserves 64 MB; under an address-space
+# limit they cannot be made and every allocation becomes an mmap of its own,
+# thirty times slower. One arena measures the program, not the allocator.
+export MALLOC_ARENA_MAX=1
 
 # --- Memory ----------------------------------------------------------------------
 for n in 1 2 3 4 5 6 7 8; do echo "00:00:00, BL$n, 100, 100"; done >blinks.txt

@@ -11,7 +11,6 @@
 
 #include "play_support.h"
 #include "timeline/local_day.h"
-#include "timeline/terminal_text.h"
 
 namespace {
 
@@ -114,18 +113,6 @@ TEST_F(Berlin, ADayByClockIsADayOfTheClock) {
     EXPECT_EQ(p.result.end - p.result.start, Ticks(std::chrono::hours(hours))) << midnight;
     EXPECT_EQ(steps(p).size(), 2u) << "each step once: " << midnight;
   }
-}
-
-TEST(TerminalText, ShowsEveryControlByteAsOctal) {
-  struct Case {
-    std::string in, out;
-  } cases[] = {
-      {std::string("Time Error at 25:00,ON1\0tail", 28), "Time Error at 25:00,ON1\\000tail"},
-      {"\x1b[31mred\x1b[0m", "\\033[31mred\\033[0m"},
-      {"a\tb\r\n\x7f", "a\\011b\\015\\012\\177"},
-      {"caf\xc3\xa9 \\ plain", "caf\xc3\xa9 \\ plain"},  // UTF-8 and backslashes as they are
-  };
-  for (const Case& c : cases) EXPECT_EQ(brevant::timeline::terminalText(c.in), c.out);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <string>
 
-#include "tools/terminal_text.h"
+#include "platform/terminal_text.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct Case {
 
 class ShownOnTerminal : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ShownOnTerminal, EscapesControlsOnly) { EXPECT_EQ(brevant::tools::shownOnTerminal(GetParam().in), GetParam().out); }
+TEST_P(ShownOnTerminal, EscapesControlsOnly) { EXPECT_EQ(brevant::platform::shownOnTerminal(GetParam().in), GetParam().out); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShownOnTerminal,

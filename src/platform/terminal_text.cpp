@@ -1,8 +1,8 @@
-#include "tools/terminal_text.h"
+#include "platform/terminal_text.h"
 
 #include <cstdint>
 
-namespace brevant::tools {
+namespace brevant::platform {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::string shownOnTerminal(std::string_view text) {
   return out;
 }
 
-}  // namespace brevant::tools
+}  // namespace brevant::platform

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-namespace brevant::tools {
+namespace brevant::platform {
 
 // Every control character (C0, DEL and, in UTF-8, C1) and every byte that
 // is not part of valid UTF-8 as a three-digit octal escape, e.g. ESC as
 // "\033"; all other text, non-ASCII letters too, as it is.
 std::string shownOnTerminal(std::string_view text);
 
-}  // namespace brevant::tools
+}  // namespace brevant::platform
