@@ -168,12 +168,18 @@ awk -v nsteps="$nsteps" '
       for (j = at[s] + 1; j < stop; j++) {
         b = bit(v[j], out[s])
         if (b == state) continue
-        len = (t[j] - since) / 1000
-        want = (kind[s] == "PU") ? t1[s] : (state ? t1[s] : t2[s])
         if (kind[s] == "PU" && n > 0) fail("pulse of step " s " switched its output on again")
-        # Pool timers run late now and then on a busy machine, never early.
-        if (len < want - 10 || len > want * 1.25 + 60)
-          fail("step " s " " kind[s] ": a phase of " len " ms, not about " want)
+        # Each edge against its schedule: the moment of the step plus whole on and
+        # off times (a late edge is not passed on to the next). Pool timers
+        # run late now and then on a busy machine, never early.
+        period = t1[s] + t2[s]
+        if (kind[s] == "PU") { late = (t[j] - t[at[s]]) / 1000 - t1[s]; period = t1[s] } else {
+          late = ((t[j] - t[at[s]]) / 1000 - (state ? t1[s] : 0)) % period
+          if (late < 0) late += period
+          if (late > period - 10) late -= period
+        }
+        if (late < -10 || late > period * 0.25 + 60)
+          fail("step " s " " kind[s] ": an edge " late " ms off its schedule")
         n++; state = b; since = t[j]
       }
       span = (t[stop] - t[at[s]]) / 1000

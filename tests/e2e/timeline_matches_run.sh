@@ -84,10 +84,10 @@ cat >clock.txt <<'SEQ'
 18:30:01, OFF1
 18:29:59, OFF4
 SEQ
-BREVANT_EMULATED_TRACE="$WORK/clock.trace" LD_PRELOAD="$FAKE" FAKETIME="@2026-12-20 18:29:50" \
+BREVANT_EMULATED_TRACE="$WORK/clock.trace" LD_PRELOAD="$FAKE" FAKETIME="@2026-12-20 18:29:40" \
   FAKETIME_DONT_FAKE_MONOTONIC=1 start_bg "$RUN" --by-clock clock.txt >clock.out 2>clock.err
 pid=$!
-for _ in $(seq 300); do grep -q "Steps Done: 7" clock.out 2>/dev/null && break; sleep 0.05; done
+for _ in $(seq 1200); do grep -q "Steps Done: 7" clock.out 2>/dev/null && break; sleep 0.05; done
 grep -q "Steps Done: 7" clock.out || fail "by clock: the steps did not all fire: $(cat clock.out clock.err)"
 kill -INT "$pid"
 wait_exit "$pid" 10
