@@ -88,6 +88,7 @@ expect(lorimet-tools -rw-r--r--
        ./usr/share/bash-completion/completions/brevant-run
        ./usr/share/bash-completion/completions/brevant-check
        ./usr/share/man/man1/brevant-run.1.gz ./usr/share/man/man1/brevant-check.1.gz
+       ./usr/share/man/man5/lorimet-sequence.5.gz ./usr/share/man/man5/lorimet.ini.5.gz
        ${tools_doc}/copyright ${tools_doc}/changelog.Debian.gz ${tools_doc}/README.md.gz)
 expect(lorimet -rw-r--r--
        ./usr/share/applications/lorimet.desktop
@@ -161,14 +162,15 @@ foreach(pkg lorimet-tools lorimet)
     message(SEND_ERROR "${pkg}: copyright is not packaging/debian/copyright")
   endif()
   set(gz_files "changelog.Debian.gz;${SOURCE_DIR}/packaging/debian/changelog")
-  set(pages brevant)
+  set(pages brevant.1)
   if(pkg STREQUAL "lorimet-tools")
     list(APPEND gz_files "README.md.gz;${SOURCE_DIR}/README.md")
-    set(pages brevant-run brevant-check)
+    set(pages brevant-run.1 brevant-check.1 lorimet-sequence.5 lorimet.ini.5)
   endif()
   # A man page is built, not copied: the one the build made.
   foreach(page IN LISTS pages)
-    list(APPEND gz_files "../../man/man1/${page}.1.gz;${BUILD_DIR}/src/tools/man/${page}.1")
+    string(REGEX REPLACE ".*\\." "" section ${page})
+    list(APPEND gz_files "../../man/man${section}/${page}.gz;${BUILD_DIR}/src/tools/man/${page}")
   endforeach()
   while(gz_files)
     list(POP_FRONT gz_files gz source)
