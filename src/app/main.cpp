@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSettings>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -45,6 +46,11 @@ int main(int argc, char** argv) {
   if (const auto code = answeredOnStdout(argc, argv)) return *code;
   brevant::platform::guardAgainstCrashes(&tamsel::emergencyOff);
   brevant::WindowSignals stopSignals;  // before any other thread
+  // Qt's file dialog keeps its history in the user's QtProject.conf; the
+  // program keeps nothing beyond lorimet.ini, so the user scope points where
+  // no file can be read or made (a folder under a device), even by root.
+  for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, "/dev/null/lorimet-keeps-no-qt-settings");
   // Other arguments are ignored, Qt's own options too: only the program's
   // name is handed on.
   int qtArgc = argc > 0 ? 1 : 0;
