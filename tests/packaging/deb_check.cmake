@@ -114,7 +114,7 @@ set(version "[0-9]+\\.[0-9]+\\.[0-9]+-[0-9]+")
 foreach(rule
     "lorimet-tools;Package: lorimet-tools\n" "lorimet-tools;Version: ${version}\n"
     "lorimet-tools;Depends: [^\n]*libqt6core6" "lorimet-tools;Depends: [^\n]*libhidapi-hidraw0"
-    "lorimet-tools;Depends: [^\n]*adduser"
+    "lorimet-tools;Depends: ([^\n]*, )?adduser(,|\n)"
     "lorimet;Package: lorimet\n" "lorimet;Depends: [^\n]*lorimet-tools \\(= ${version}\\)"
     "lorimet;Depends: [^\n]*libqt6widgets6")
   list(GET rule 0 pkg)
@@ -148,6 +148,20 @@ foreach(script postinst prerm postrm)
   execute_process(COMMAND test -x ${file} RESULT_VARIABLE not_executable)
   if(not_executable)
     message(SEND_ERROR "lorimet-tools has no executable ${script}")
+  endif()
+endforeach()
+
+# The copyright file names the licence of everything compiled in (CLI11's headers too), and
+# each licence a Files: stanza names has its text in a stand-alone License: paragraph.
+file(READ ${SOURCE_DIR}/packaging/debian/copyright copyright)
+if(NOT copyright MATCHES "\nFiles: [^\n]*CLI11[^\n]*\nCopyright: [^\n]+\nLicense: BSD-3-clause\n")
+  message(SEND_ERROR "copyright: no Files: stanza for CLI11 under BSD-3-clause")
+endif()
+string(REGEX MATCHALL "\nFiles: [^\n]+\nCopyright: [^\n]+\nLicense: [^\n]+" stanzas "${copyright}")
+foreach(stanza IN LISTS stanzas)
+  string(REGEX REPLACE ".*License: " "" licence "${stanza}")
+  if(NOT copyright MATCHES "\n\nLicense: ${licence}\n ")
+    message(SEND_ERROR "copyright: the licence ${licence} has no text of its own")
   endif()
 endforeach()
 
