@@ -84,7 +84,8 @@ int run(int argc, char** argv) {
   if (const auto code = parse(line, argc, argv)) return *code;
   if (args.list) {
     const BoardList boards = listBoards();
-    for (const auto& text : boardListLines(boards)) std::printf("%s\n", shownOnTerminal(text).c_str());
+    for (const auto& text : boardListLines(boards))
+      std::printf("%s\n", brevant::platform::shownOnTerminal(text).c_str());
     if (!standardOutputWritten("brevant-run")) return kWriteFailed;
     return boards.boards.empty() ? kRunNoCard : kRunOk;
   }
