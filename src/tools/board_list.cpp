@@ -10,6 +10,7 @@
 
 #ifndef _WIN32
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -22,11 +23,13 @@ namespace {
 constexpr const char* kPermissionDenied = "permission denied";
 
 #ifndef _WIN32
-// The process that holds the card lock of `address` open: the lock's holder
+// The process that holds the card lock of `address`: the lock's holder
 // keeps its descriptor to the end, a refused copy closes it at once. Only
 // this user's processes (and every one for root) can be seen.
 std::string lockHolder(int address) {
-  const std::string suffix = "/brevant.exe.card" + std::to_string(address) + ".lock";
+  const std::string file = platform::cardLockFile(address);
+  struct stat lock {};
+  if (file.empty() || ::stat(file.c_str(), &lock) != 0) return {};
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) return {};
   std::string found;
@@ -37,17 +40,15 @@ std::string lockHolder(int address) {
     DIR* dir = ::opendir(fds.c_str());
     if (dir == nullptr) continue;
     while (const dirent* f = ::readdir(dir)) {
-      char target[4096];
-      const ssize_t n = ::readlink((fds + "/" + f->d_name).c_str(), target, sizeof target - 1);
-      if (n <= 0) continue;
-      const std::string link(target, static_cast<std::size_t>(n));
-      if (link.size() >= suffix.size() && link.compare(link.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        std::ifstream comm("/proc/" + pid + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        found = (name.empty() ? "a copy" : name) + " (pid " + pid + ")";
-        break;
-      }
+      // The very file, not a namesake in another user's or test's folder.
+      struct stat open {};
+      if (::stat((fds + "/" + f->d_name).c_str(), &open) != 0) continue;
+      if (open.st_dev != lock.st_dev || open.st_ino != lock.st_ino) continue;
+      std::ifstream comm("/proc/" + pid + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      found = (name.empty() ? "a copy" : name) + " (pid " + pid + ")";
+      break;
     }
     ::closedir(dir);
     if (!found.empty()) break;

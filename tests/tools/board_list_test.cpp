@@ -13,6 +13,10 @@
 #include "support/recording_transport.h"
 #include "tools/board_list.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 using brevant::tools::boardListLines;
@@ -93,7 +97,14 @@ TEST_F(BoardListTest, ADrivenBoardIsNotOpenedAndNoLockIsKept) {
   ASSERT_EQ(driver.acquire(1), brevant::platform::InstanceLock::Acquired);
   const auto list = listBoards();
   ASSERT_EQ(list.boards.size(), 2u);
-  EXPECT_EQ(list.boards[1].driver.empty(), false);
+#ifdef _WIN32
+  EXPECT_EQ(list.boards[1].driver, "another copy");
+#else
+  // This very process, by the lock file it holds.
+  EXPECT_NE(list.boards[1].driver.find("(pid " + std::to_string(::getpid()) + ")"), std::string::npos)
+      << list.boards[1].driver;
+#endif
+  EXPECT_EQ(list.boards[0].driver, "");
   EXPECT_TRUE(list.boards[1].mayOpen);
   EXPECT_EQ(bus->opened, Lines{"emulated:0"});  // the driven board untouched
   driver.release();
