@@ -189,6 +189,9 @@ void Form1::Form1_FormClosing() {
   if (closed_) return;
   closed_ = true;
   tmrTrayWatch->stop();
+  // A typed interval not yet confirmed counts, as when EXIT takes the focus
+  // from the box; the close box and a signal take nothing from it.
+  nudInputPollTime->interpretText();
   // Stop asked, polling ended, the last report (every output off), the
   // settings saved; nothing may wait for the window from here on.
   core_->close(true);

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSettings>
+#include <cstring>
 #include <iostream>
+#include <optional>
 
 #include "app/close_on_signal.h"
 #include "app/core/startup.h"
@@ -10,13 +13,46 @@
 #include "card/card.h"
 #include "platform/crash_guard.h"
 #include "platform/standard_streams.h"
+#include "tools/command_line.h"
+
+namespace {
+
+// --help and --version are answered on stdout before Qt wants a display,
+// as every desktop program does; every other argument is ignored.
+std::optional<int> answeredOnStdout(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::cout << brevant::tools::versionText("brevant") << '\n';
+    } else if (std::strcmp(argv[i], "--help") == 0) {
+      std::cout << "Usage: brevant\n"
+                   "Lorimet: opens a sequence file and plays it on the eight outputs of a K8055\n"
+                   "board, by the time of day or by the time since the start, in a window.\n"
+                   "Other arguments are ignored. Without a window: brevant-run(1), brevant-check(1).\n"
+                   "\n"
+                   "  --help     Print this help and exit\n"
+                   "  --version  Print the version and exit\n";
+    } else {
+      continue;
+    }
+    return brevant::tools::standardOutputWritten("brevant") ? 0 : brevant::tools::kWriteFailed;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   brevant::platform::reopenClosedStandardStreams();
+  if (const auto code = answeredOnStdout(argc, argv)) return *code;
   brevant::platform::guardAgainstCrashes(&tamsel::emergencyOff);
   brevant::WindowSignals stopSignals;  // before any other thread
-  // Arguments are ignored, Qt's own options too: only the program's name
-  // is handed on.
+  // Qt's file dialog keeps its history in the user's QtProject.conf; the
+  // program keeps nothing beyond lorimet.ini, so the user scope points where
+  // no file can be read or made (a folder under a device), even by root.
+  for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, "/dev/null/lorimet-keeps-no-qt-settings");
+  // Other arguments are ignored, Qt's own options too: only the program's
+  // name is handed on.
   int qtArgc = argc > 0 ? 1 : 0;
   QApplication app(qtArgc, argv);
   QApplication::setApplicationName("Lorimet");

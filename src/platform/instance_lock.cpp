@@ -61,6 +61,8 @@ InstanceLock acquireInstanceLock() {
                                                 : InstanceLock::Acquired;
 }
 
+std::string cardLockFile(int) { return {}; }
+
 #else
 
 namespace {
@@ -131,11 +133,16 @@ InstanceLock acquireInstanceLock() {
 
 // Unlike the instance marker, a refused copy keeps nothing: the board is
 // free again the moment its driver ends.
+std::string cardLockFile(int address) {
+  const std::string dir = lockDirectory();
+  return dir.empty() ? std::string() : dir + "/brevant.exe.card" + std::to_string(address) + ".lock";
+}
+
 InstanceLock CardLock::acquire(int address) {
   release();
-  const std::string dir = lockDirectory();
-  if (dir.empty()) return InstanceLock::Unavailable;
-  const int fd = openLockFile(dir + "/brevant.exe.card" + std::to_string(address) + ".lock");
+  const std::string path = cardLockFile(address);
+  if (path.empty()) return InstanceLock::Unavailable;
+  const int fd = openLockFile(path);
   if (fd < 0) return InstanceLock::Unavailable;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const bool held = errno == EWOULDBLOCK;

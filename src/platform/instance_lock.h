@@ -2,6 +2,8 @@
 // One running copy per user session, released by the operating system when
 // the process ends, however it ends.
 
+#include <string>
+
 namespace brevant::platform {
 
 enum class InstanceLock {
@@ -16,6 +18,11 @@ enum class InstanceLock {
 // ends, by refused copies too: like a named mutex, it marks a running copy
 // while any copy exists.
 InstanceLock acquireInstanceLock();
+
+// Where the card lock of `address` lives (Linux and the like), so that a
+// listing can tell which process holds it; empty on Windows, or when no
+// lock can be made.
+std::string cardLockFile(int address);
 
 // A board is driven by one program at a time, even when copies that drive
 // different boards run side by side.

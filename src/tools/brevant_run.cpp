@@ -5,6 +5,7 @@
 //   brevant-run [--card N] [--events] --by-timer FILE   steps at their time
 //                                 since the start; ends once all have fired
 //   brevant-run [--card N] --all-off   every output off, after a crash
+//   brevant-run --list            the boards found, and who may open them
 //
 // Every signal that would end the process acts as STOP (SIGPIPE and SIGXFSZ
 // are ignored); a crash still sends the all-off report last. However the
@@ -32,6 +33,8 @@
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
 #include "timeline/trace_lines.h"
+#include "tools/board_list.h"
+#include "tools/command_line.h"
 #include "tools/event_line.h"
 #include "tools/run_command_line.h"
 #include "platform/terminal_text.h"
@@ -79,6 +82,13 @@ int run(int argc, char** argv) {
                    "end it stops the run; every output ends off. Status lines go to stdout.");
   defineRunCommandLine(line, args);
   if (const auto code = parse(line, argc, argv)) return *code;
+  if (args.list) {
+    const BoardList boards = listBoards();
+    for (const auto& text : boardListLines(boards))
+      std::printf("%s\n", brevant::platform::shownOnTerminal(text).c_str());
+    if (!standardOutputWritten("brevant-run")) return kWriteFailed;
+    return boards.boards.empty() ? kRunNoCard : kRunOk;
+  }
 
   brevant::platform::StopSignals signals;  // before any other thread
   brevant::platform::LineWriter lines;

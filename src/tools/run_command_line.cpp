@@ -3,7 +3,8 @@
 namespace brevant::tools {
 
 void defineRunCommandLine(CommandLine& line, RunArguments& into) {
-  line.synopsis = "[--card N] [--events] (--by-clock | --by-timer) FILE | [--card N] --all-off";
+  line.synopsis =
+      "[--card N] [--events] (--by-clock | --by-timer) FILE | [--card N] --all-off | --list";
   CLI::App& app = line.app;
   CLI::Option* file = app.add_option("FILE", into.file, "The sequence file")->type_name("");
   CLI::Option* byClock =
@@ -27,18 +28,23 @@ void defineRunCommandLine(CommandLine& line, RunArguments& into) {
       "(from 0), its line in the file and what it does, e.g. 2026-12-20T18:30:00.001 STEP 3 7 BL 2 500 250");
   CLI::Option* allOff = app.add_flag("--all-off", into.allOff,
                                      "Switch every output of the board off with one report, and end");
+  CLI::Option* list = app.add_flag(
+      "--list", into.list,
+      "List the boards at the addresses 0 to 3: the device, whether this user may open it, and "
+      "which copy of this program drives it; exit 3 without one");
   byClock->excludes(byTimer);
+  for (CLI::Option* o : {byClock, byTimer, file, allOff}) o->excludes(list);
   // --events is let through, so that a service's options serve its --all-off too.
   for (CLI::Option* o : {byClock, byTimer, file}) o->excludes(allOff);
   app.callback([&into, file] {
-    if (into.allOff) return;
+    if (into.allOff || into.list) return;
     if (!into.byClock && !into.byTimer) throw CLI::RequiredError("--by-clock, --by-timer or --all-off");
     if (file->count() == 0) throw CLI::RequiredError("FILE");
   });
-  line.exits = {{"0", "the run ended (by clock: stopped; by timer: every step fired), or all off"},
+  line.exits = {{"0", "the run ended (by clock: stopped; by timer: every step fired), all off, or a board listed"},
                 {"1", "the file did not load, or the run or the board failed"},
                 {"2", "a usage error"},
-                {"3", "no board (at that address)"},
+                {"3", "no board (at that address); with --list: none at all"},
                 {"4", "another copy runs (with --card: drives that board)"},
                 {"128+N", "a run by timer stopped by signal N"}};
   line.finish();

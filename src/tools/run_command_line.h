@@ -14,6 +14,7 @@ struct RunArguments {
   bool byTimer = false;
   bool allOff = false;
   bool events = false;
+  bool list = false;
   std::optional<int> card;  // none: the first board found
   std::string file;
 };

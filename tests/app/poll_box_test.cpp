@@ -56,6 +56,35 @@ TEST_F(PollBoxTest, ATypedIntervalCountsOnceWhenCommitted) {
   }
 }
 
+// The close box, a stop signal (both close the window) and the end of the
+// process take the box's text as EXIT does by taking the focus.
+TEST_F(PollBoxTest, ClosingCommitsTheTypedInterval) {
+  struct Case {
+    const char* how;
+    const char* typed;
+    const char* saved;
+    bool atProcessEnd;
+  };
+  const Case cases[] = {{"closed", "1500", "1500", false},
+                        {"process ends", "1500", "1500", true},
+                        {"closed, box emptied", "", "1000", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    writeSettings("1000", QDir::toNativeSeparators(dir_.path()));
+    QSpinBox* box = focusedBox();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, c.typed);
+    ASSERT_EQ(box->value(), 1000);
+    if (c.atProcessEnd) {
+      window_->closeForExit();
+    } else {
+      window_->close();
+    }
+    EXPECT_EQ(savedInterval(), QString(c.saved));
+    window_.reset();
+  }
+}
+
 TEST_F(PollBoxTest, TheArrowsStillChangeTheIntervalAtEachStep) {
   QSpinBox* box = focusedBox();
   QSignalSpy changes(box, &QSpinBox::valueChanged);

@@ -88,6 +88,7 @@ expect(lorimet-tools -rw-r--r--
        ./usr/share/bash-completion/completions/brevant-run
        ./usr/share/bash-completion/completions/brevant-check
        ./usr/share/man/man1/brevant-run.1.gz ./usr/share/man/man1/brevant-check.1.gz
+       ./usr/share/man/man5/lorimet-sequence.5.gz ./usr/share/man/man5/lorimet.ini.5.gz
        ${tools_doc}/copyright ${tools_doc}/changelog.Debian.gz ${tools_doc}/README.md.gz)
 expect(lorimet -rw-r--r--
        ./usr/share/applications/lorimet.desktop
@@ -113,7 +114,7 @@ set(version "[0-9]+\\.[0-9]+\\.[0-9]+-[0-9]+")
 foreach(rule
     "lorimet-tools;Package: lorimet-tools\n" "lorimet-tools;Version: ${version}\n"
     "lorimet-tools;Depends: [^\n]*libqt6core6" "lorimet-tools;Depends: [^\n]*libhidapi-hidraw0"
-    "lorimet-tools;Depends: [^\n]*adduser"
+    "lorimet-tools;Depends: ([^\n]*, )?adduser(,|\n)"
     "lorimet;Package: lorimet\n" "lorimet;Depends: [^\n]*lorimet-tools \\(= ${version}\\)"
     "lorimet;Depends: [^\n]*libqt6widgets6")
   list(GET rule 0 pkg)
@@ -150,6 +151,20 @@ foreach(script postinst prerm postrm)
   endif()
 endforeach()
 
+# The copyright file names the licence of everything compiled in (CLI11's headers too), and
+# each licence a Files: stanza names has its text in a stand-alone License: paragraph.
+file(READ ${SOURCE_DIR}/packaging/debian/copyright copyright)
+if(NOT copyright MATCHES "\nFiles: [^\n]*CLI11[^\n]*\nCopyright: [^\n]+\nLicense: BSD-3-clause\n")
+  message(SEND_ERROR "copyright: no Files: stanza for CLI11 under BSD-3-clause")
+endif()
+string(REGEX MATCHALL "\nFiles: [^\n]+\nCopyright: [^\n]+\nLicense: [^\n]+" stanzas "${copyright}")
+foreach(stanza IN LISTS stanzas)
+  string(REGEX REPLACE ".*License: " "" licence "${stanza}")
+  if(NOT copyright MATCHES "\n\nLicense: ${licence}\n ")
+    message(SEND_ERROR "copyright: the licence ${licence} has no text of its own")
+  endif()
+endforeach()
+
 # The documents as installed: the same bytes as in the tree, gzip -9n (no name, no time).
 foreach(pkg lorimet-tools lorimet)
   set(root ${WORK_DIR}/root-${pkg})
@@ -161,14 +176,15 @@ foreach(pkg lorimet-tools lorimet)
     message(SEND_ERROR "${pkg}: copyright is not packaging/debian/copyright")
   endif()
   set(gz_files "changelog.Debian.gz;${SOURCE_DIR}/packaging/debian/changelog")
-  set(pages brevant)
+  set(pages brevant.1)
   if(pkg STREQUAL "lorimet-tools")
     list(APPEND gz_files "README.md.gz;${SOURCE_DIR}/README.md")
-    set(pages brevant-run brevant-check)
+    set(pages brevant-run.1 brevant-check.1 lorimet-sequence.5 lorimet.ini.5)
   endif()
   # A man page is built, not copied: the one the build made.
   foreach(page IN LISTS pages)
-    list(APPEND gz_files "../../man/man1/${page}.1.gz;${BUILD_DIR}/src/tools/man/${page}.1")
+    string(REGEX REPLACE ".*\\." "" section ${page})
+    list(APPEND gz_files "../../man/man${section}/${page}.gz;${BUILD_DIR}/src/tools/man/${page}")
   endforeach()
   while(gz_files)
     list(POP_FRONT gz_files gz source)

@@ -1,6 +1,7 @@
 // brevant-man TOOL TEMPLATE OUTPUT: writes a tool's man page from the
 // template, its OPTIONS and EXIT STATUS taken from the very definition the
-// tool parses with, so the page cannot drift from the program.
+// tool parses with, so the page cannot drift from the program. A page of
+// no tool (a file format's) gets only the version and the date.
 
 #include <fstream>
 #include <iostream>
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
   replace(page, "@EXIT_STATUS@\n", exitSection(line));
   replace(page, "@SYNOPSIS@", roffName(line.synopsis));
   replace(page, "@VERSION@", LORIMET_VERSION);
+  replace(page, "@DATE@", LORIMET_MAN_DATE);
   std::ofstream out(argv[3], std::ios::binary);
   out << page;
   out.close();
