@@ -3,7 +3,9 @@
 namespace brevant::tools {
 
 void defineRunCommandLine(CommandLine& line, RunArguments& into) {
-  line.synopsis = "[--card N] [--events] (--by-clock | --by-timer) FILE | [--card N] --all-off";
+  line.synopsis =
+      "[--card N] [--events] [--wait-for-board] [--exit-on-loss] (--by-clock | --by-timer) FILE | "
+      "[--card N] --all-off";
   CLI::App& app = line.app;
   CLI::Option* file = app.add_option("FILE", into.file, "The sequence file")->type_name("");
   CLI::Option* byClock =
@@ -25,10 +27,18 @@ void defineRunCommandLine(CommandLine& line, RunArguments& into) {
       "--events", into.events,
       "Print one line per step as it fires: local time with milliseconds, STEP, the step's index "
       "(from 0), its line in the file and what it does, e.g. 2026-12-20T18:30:00.001 STEP 3 7 BL 2 500 250");
+  app.add_flag("--wait-for-board", into.waitForBoard,
+               "When the board (at --card N, or any) is missing or cannot be opened, say so once and "
+               "wait for it, looking once a second, then start; a stop signal ends the wait with "
+               "nothing switched");
+  app.add_flag("--exit-on-loss", into.exitOnLoss,
+               "At the first failed write or read of the board, say so, take the closing steps and "
+               "end with exit code 5; without it the run goes on with the board silent");
   CLI::Option* allOff = app.add_flag("--all-off", into.allOff,
                                      "Switch every output of the board off with one report, and end");
   byClock->excludes(byTimer);
-  // --events is let through, so that a service's options serve its --all-off too.
+  // --events, --wait-for-board and --exit-on-loss are let through (and do nothing there), so
+  // that a service's options serve its --all-off too.
   for (CLI::Option* o : {byClock, byTimer, file}) o->excludes(allOff);
   app.callback([&into, file] {
     if (into.allOff) return;
@@ -40,6 +50,7 @@ void defineRunCommandLine(CommandLine& line, RunArguments& into) {
                 {"2", "a usage error"},
                 {"3", "no board (at that address)"},
                 {"4", "another copy runs (with --card: drives that board)"},
+                {"5", "with --exit-on-loss: the board stopped answering during the run"},
                 {"128+N", "a run by timer stopped by signal N"}};
   line.finish();
 }
