@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/core/program.h"
@@ -34,6 +35,7 @@
 #include "platform/paths.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
+#include "timeline/catch_up.h"
 #include "timeline/trace_lines.h"
 #include "tools/event_line.h"
 #include "tools/run_command_line.h"
@@ -101,6 +103,22 @@ std::optional<brevant::StartResult> waitForBoard(brevant::platform::StopSignals&
   }
   signals.setHandler(nullptr);
   return stoppedBy != 0 ? std::nullopt : found;
+}
+
+// --catch-up: the day played up to this moment, as brevant-check --timeline plays it.
+brevant::timeline::CatchUp catchUpNow(const std::string& file) {
+  const brevant::platform::ClockReading now = brevant::platform::makeWallClock()->now();
+  return brevant::timeline::catchUpAt(brevant::platform::pathFromNative(file.c_str()),
+                                      brevant::platform::LocaleForms::fromSystem(), now.timeOfDay);
+}
+
+// Each output where the day left it, as its deciding step arms it; on a
+// thread of its own, as the run's worker arms steps.
+void armCaughtUp(brevant::Program& program, const brevant::timeline::CatchUp& caught) {
+  if (caught.armings.empty()) return;
+  std::thread([&] {
+    for (const auto& a : caught.armings) program.armNow(a.bitNr, a.funct, a.t1, a.t2);
+  }).join();
 }
 
 int run(int argc, char** argv) {
@@ -223,6 +241,9 @@ int run(int argc, char** argv) {
   stepLines = load.stepLines;
   printer.steps(0);
   printer.status(load.status.text);
+  // Played before the polling starts: the play borrows the card record.
+  const brevant::timeline::CatchUp caught =
+      args.catchUp ? catchUpNow(args.file) : brevant::timeline::CatchUp{};
   program.startPolling();
 
   int stoppedBy = 0;
@@ -235,6 +256,7 @@ int run(int argc, char** argv) {
   });
 
   if (args.byClock) {
+    armCaughtUp(program, caught);
     program.runByClock();
   } else {
     program.runByTimer();

@@ -4,7 +4,8 @@ namespace brevant::tools {
 
 void defineRunCommandLine(CommandLine& line, RunArguments& into) {
   line.synopsis =
-      "[--card N] [--events] [--wait-for-board] [--exit-on-loss] (--by-clock | --by-timer) FILE | "
+      "[--card N] [--events] [--wait-for-board] [--exit-on-loss] (--by-clock [--catch-up] | --by-timer) "
+      "FILE | "
       "[--card N] --all-off";
   CLI::App& app = line.app;
   CLI::Option* file = app.add_option("FILE", into.file, "The sequence file")->type_name("");
@@ -27,6 +28,11 @@ void defineRunCommandLine(CommandLine& line, RunArguments& into) {
       "--events", into.events,
       "Print one line per step as it fires: local time with milliseconds, STEP, the step's index "
       "(from 0), its line in the file and what it does, e.g. 2026-12-20T18:30:00.001 STEP 3 7 BL 2 500 250");
+  CLI::Option* catchUp = app.add_flag(
+      "--catch-up", into.catchUp,
+      "With --by-clock: before the first step, put each output where the file has it at this moment "
+      "of the day (yesterday's steps count before today's first), e.g. a lamp on from 18:30 to 23:00 "
+      "is on at once when started at 19:30; Steps Done counts only the steps fired in the run");
   app.add_flag("--wait-for-board", into.waitForBoard,
                "When the board (at --card N, or any) is missing or cannot be opened, say so once and "
                "wait for it, looking once a second, then start; a stop signal ends the wait with "
@@ -37,6 +43,7 @@ void defineRunCommandLine(CommandLine& line, RunArguments& into) {
   CLI::Option* allOff = app.add_flag("--all-off", into.allOff,
                                      "Switch every output of the board off with one report, and end");
   byClock->excludes(byTimer);
+  catchUp->excludes(byTimer);
   // --events, --wait-for-board and --exit-on-loss are let through (and do nothing there), so
   // that a service's options serve its --all-off too.
   for (CLI::Option* o : {byClock, byTimer, file}) o->excludes(allOff);
@@ -44,6 +51,9 @@ void defineRunCommandLine(CommandLine& line, RunArguments& into) {
     if (into.allOff) return;
     if (!into.byClock && !into.byTimer) throw CLI::RequiredError("--by-clock, --by-timer or --all-off");
     if (file->count() == 0) throw CLI::RequiredError("FILE");
+    // The day is played from the file itself, before the run reads it again.
+    if (into.catchUp && into.file == "-")
+      throw CLI::ValidationError("--catch-up", "needs a named file, not standard input");
   });
   line.exits = {{"0", "the run ended (by clock: stopped; by timer: every step fired), or all off"},
                 {"1", "the file did not load, or the run or the board failed"},

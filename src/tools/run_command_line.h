@@ -16,6 +16,7 @@ struct RunArguments {
   bool events = false;
   bool waitForBoard = false;
   bool exitOnLoss = false;
+  bool catchUp = false;
   std::optional<int> card;  // none: the first board found
   std::string file;
 };

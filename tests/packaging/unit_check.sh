@@ -49,8 +49,8 @@ for line in "User=lorimet" "Group=lorimet" "WorkingDirectory=/var/lib/lorimet/%i
             "SystemCallErrorNumber=EPERM"; do
   grep -qxF "$line" "$unit" || { echo "FAIL: the unit has no line '$line'" >&2; exit 1; }
 done
-grep -qE '^ExecStart=/usr/bin/brevant-run --by-clock --wait-for-board --exit-on-loss \$BREVANT_RUN_OPTIONS sequence\.txt$' "$unit" ||
-  { echo "FAIL: ExecStart does not run brevant-run --by-clock --wait-for-board --exit-on-loss" >&2; exit 1; }
+grep -qE '^ExecStart=/usr/bin/brevant-run --by-clock --catch-up --wait-for-board --exit-on-loss \$BREVANT_RUN_OPTIONS sequence\.txt$' "$unit" ||
+  { echo "FAIL: ExecStart does not run brevant-run --by-clock --catch-up --wait-for-board --exit-on-loss" >&2; exit 1; }
 for line in "Type=notify" "Documentation=man:brevant-run(1)" "RestartPreventExitStatus=2"; do
   grep -qxF "$line" "$unit" || { echo "FAIL: the unit has no line '$line'" >&2; exit 1; }
 done
