@@ -74,12 +74,13 @@ until_state() {  # STATE LIMIT: the unit's ActiveState (and SubState) reaches ST
   return 1
 }
 
-# A step every other second for ten minutes, by the container's clock (the host's).
+# ON2 at once, then a step of output 1 every other second for ten minutes, by the
+# container's clock (the host's): only a catch-up switches output 2 on in a later run.
 inside mkdir -p "$dir"
-inside sh -c "now=\$(date +%s); for i in \$(seq 2 2 600); do
+inside sh -c "now=\$(date +%s); { echo \"\$(date -d @\$((now + 1)) +%H:%M:%S), ON2\"; for i in \$(seq 2 2 600); do
   t=\$(date -d @\$((now + i)) +%H:%M:%S)
   if [ \$((i % 4)) = 0 ]; then echo \"\$t, ON1\"; else echo \"\$t, OFF1\"; fi
-done >$dir/sequence.txt"
+done; } >$dir/sequence.txt"
 inside chown -R lorimet:lorimet /var/lib/lorimet
 inside mkdir -p "/etc/systemd/system/$unit.d"
 dropin() {
@@ -108,7 +109,7 @@ wait_for sh -c "$(declare -f inside journal); leader=$leader unit=$unit; journal
 inside systemctl stop "$unit"
 [ "$(outs | tail -n1)" = 00 ] || fail "not all off after the stop: $(outs | tail -n3 | tr '\n' ' ')"
 inside systemctl start "$unit"
-wait_for sh -c "$(declare -f inside outs); leader=$leader dir=$dir; outs | grep -qx 01" ||
+wait_for sh -c "$(declare -f inside outs); leader=$leader dir=$dir; outs | grep -qxE '(01|03)'" ||
   fail "ON1 never reached the board"
 restarts=$(prop NRestarts)
 killed_pid=$(prop MainPID)
@@ -138,8 +139,16 @@ journal | grep -qE "[0-9]{2}:[0-9]{2}:[0-9]{2}.* the board stopped answering" ||
   fail "the loss has no time in the journal"
 sleep 3  # past RestartSec
 [ "$(prop ActiveState)" = activating ] || fail "the restart does not wait: $(prop ActiveState)"
+before=$(outs | wc -l)
 control plug
 until_state active 10 || fail "the board came back and the run did not: $(prop ActiveState)"
+# The new run switches output 2 on though no step of it comes again: caught up.
+caught_up() {
+  local b
+  for b in $(outs | tail -n +$((before + 4))); do [ $((16#$b & 2)) = 2 ] && return 0; done
+  return 1
+}
+until_true caught_up || fail "output 2 was not caught up: $(outs | tail -n +$((before + 1)) | tr "\n" " "); $(journal | tail -n 15); $(inside systemctl cat $unit | grep ExecStart=)"
 
 # --- 6. the sandbox: at most 1.0, and no write outside the instance folder.
 score=$(inside systemd-analyze security --no-pager "$unit" 2>/dev/null |
