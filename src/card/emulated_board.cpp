@@ -296,6 +296,7 @@ class EmulatedTransport final : public HidTransport {
 
   std::optional<std::vector<HidDeviceInfo>> enumerate() override {
     std::vector<HidDeviceInfo> out;
+    if (!present()) return out;
     for (std::size_t i = 0; i < cards_.size(); ++i) {
       HidDeviceInfo d;
       d.path = "emulated:" + std::to_string(i);
@@ -314,6 +315,10 @@ class EmulatedTransport final : public HidTransport {
       if (why != nullptr) *why = "no such emulated board";
       return nullptr;
     }
+    if (!present()) {
+      if (why != nullptr) *why = "no such emulated board";
+      return nullptr;
+    }
     if (cards_[i].busy) {
       if (why != nullptr) *why = "held open by another program";
       return nullptr;
@@ -322,6 +327,22 @@ class EmulatedTransport final : public HidTransport {
   }
 
  private:
+  // A board that is absent or unplugged is not on the bus: it is not listed,
+  // so a program that waits for it sees it appear with the next plug.
+  bool present() const {
+    if (control_.empty()) return true;
+    std::ifstream in(control_);
+    bool on = true;
+    for (std::string line; std::getline(in, line);) {
+      std::stringstream words(line);
+      std::string cmd;
+      words >> cmd;
+      if (cmd == "absent" || cmd == "unplug") on = false;
+      if (cmd == "plug" || cmd == "loopback") on = true;
+    }
+    return on;
+  }
+
   std::vector<CardEntry> cards_;
   std::shared_ptr<Trace> trace_;
   std::string control_;

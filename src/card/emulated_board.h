@@ -9,7 +9,9 @@
 //                             delivered: MICROS ADDR OUT|IN B0 .. B8
 //   BREVANT_EMULATED_CONTROL  file of commands, re-applied whenever it
 //                             changes: inputs D A1 A2 C1 C2 | loopback |
-//                             unplug | plug
+//                             unplug | plug | absent; while the last of
+//                             unplug, absent and plug is not plug, no board
+//                             is listed (absent: from the start)
 
 #include <memory>
 #include <string>

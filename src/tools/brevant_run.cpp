@@ -12,14 +12,18 @@
 // run ends, every output goes off. Every status text and every new step
 // count goes to stdout, one per line, as it happens.
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/core/program.h"
@@ -32,12 +36,14 @@
 #include "platform/paths.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
+#include "timeline/catch_up.h"
 #include "timeline/trace_lines.h"
 #include "tools/board_list.h"
 #include "tools/command_line.h"
 #include "tools/event_line.h"
 #include "tools/run_command_line.h"
 #include "platform/terminal_text.h"
+#include "tools/service_notify.h"
 
 namespace {
 
@@ -72,6 +78,52 @@ std::string shownName(const std::string& file) {
   return file == "-" ? "(standard input)" : file;
 }
 
+// --wait-for-board: looks once a second for the board (at `card`, or any)
+// until it opens; none when a stop signal came first, with `stoppedBy` set.
+// The instance lock of a run without --card is already held by the first try.
+std::optional<brevant::StartResult> waitForBoard(brevant::platform::StopSignals& signals,
+                                                 std::optional<int> card, int& stoppedBy) {
+  std::mutex mutex;
+  std::condition_variable woken;
+  int signalled = 0;
+  signals.setHandler([&](int signal) {
+    std::lock_guard lock(mutex);
+    if (signalled == 0) signalled = signal;
+    woken.notify_all();
+  });
+  std::optional<brevant::StartResult> found;
+  {
+    std::unique_lock lock(mutex);
+    while (!found && !woken.wait_for(lock, std::chrono::seconds(1), [&] { return signalled != 0; })) {
+      lock.unlock();
+      for (int address = card.value_or(0); address <= card.value_or(3) && !found; ++address) {
+        brevant::StartResult r = brevant::startUp(address);
+        if (r.outcome == brevant::StartOutcome::Ready) found = std::move(r);
+      }
+      lock.lock();
+    }
+    stoppedBy = signalled;
+  }
+  signals.setHandler(nullptr);
+  return stoppedBy != 0 ? std::nullopt : found;
+}
+
+// --catch-up: the day played up to this moment, as brevant-check --timeline plays it.
+brevant::timeline::CatchUp catchUpNow(const std::string& file) {
+  const brevant::platform::ClockReading now = brevant::platform::makeWallClock()->now();
+  return brevant::timeline::catchUpAt(brevant::platform::pathFromNative(file.c_str()),
+                                      brevant::platform::LocaleForms::fromSystem(), now.timeOfDay);
+}
+
+// Each output where the day left it, as its deciding step arms it; on a
+// thread of its own, as the run's worker arms steps.
+void armCaughtUp(brevant::Program& program, const brevant::timeline::CatchUp& caught) {
+  if (caught.armings.empty()) return;
+  std::thread([&] {
+    for (const auto& a : caught.armings) program.armNow(a.bitNr, a.funct, a.t1, a.t2);
+  }).join();
+}
+
 int run(int argc, char** argv) {
   using namespace brevant::tools;
   RunArguments args;
@@ -96,7 +148,7 @@ int run(int argc, char** argv) {
     lines.line(brevant::platform::LineWriter::Err, brevant::platform::shownOnTerminal(text));
   };
 
-  const brevant::StartResult start = brevant::startUp(args.card);
+  brevant::StartResult start = brevant::startUp(args.card);
   if (start.outcome == brevant::StartOutcome::OtherInstance) {
     error(brevant::kOtherInstanceText);
     if (!start.openFailure.empty()) error("brevant-run: " + start.openFailure);
@@ -109,7 +161,13 @@ int run(int argc, char** argv) {
     } else if (args.card) {
       error("brevant-run: no K8055 board at address " + std::to_string(*args.card));
     }
-    return kRunNoCard;
+    if (!args.waitForBoard || args.allOff) return kRunNoCard;
+    error("brevant-run: waiting for the board");
+    notifyService(statusMessage("Waiting for the K8055 board"));
+    int stoppedBy = 0;
+    auto found = waitForBoard(signals, args.card, stoppedBy);
+    if (!found) return args.byClock ? kRunOk : 128 + stoppedBy;
+    start = std::move(*found);
   }
   if (args.allOff) {
     if (brevant::switchAllOff(start.address)) return kRunOk;
@@ -125,7 +183,10 @@ int run(int argc, char** argv) {
   // the settings are only read here, never written.
   brevant::ProgramSinks sinks;
   sinks.post = [&events](std::function<void()> fn) { events.post(std::move(fn)); };
-  sinks.run.controlsChanged = [&printer](const brevant::RunControls& c) { printer.status(c.status.text); };
+  sinks.run.controlsChanged = [&printer](const brevant::RunControls& c) {
+    printer.status(c.status.text);
+    notifyService(statusMessage(c.status.text));
+  };
   sinks.run.progress = [&printer](std::int64_t n) { printer.steps(n); };
   if (args.events) {
     // Through the queue with the status and the count: the worker may fire
@@ -145,10 +206,15 @@ int run(int argc, char** argv) {
   if (!settingsRefused.empty()) error("brevant-run: " + settingsRefused);
   brevant::Program program(start.address, settings, std::move(sinks));
   tamsel::armEmergencyOff();
-  // Said once; the run goes on with the last values, as the window does.
-  tamsel::onBoardStoppedAnswering([&error] {
-    error("brevant-run: " + localTimeText(std::chrono::system_clock::now()) +
-          " the board stopped answering");
+  // Said once; the run goes on with the last values, as the window does,
+  // unless --exit-on-loss ends it.
+  std::atomic<bool> boardLost = false;
+  tamsel::onBoardStoppedAnswering([&error, &boardLost, &events, &program, &args] {
+    const std::string when = localTimeText(std::chrono::system_clock::now());
+    error("brevant-run: " + when + " the board stopped answering");
+    notifyService(statusMessage("The K8055 board stopped answering (" + when + ")"));
+    boardLost = true;
+    if (args.exitOnLoss) events.post([&program] { program.stop(); });
   });
 
   // A pipe named as the file is refused: waiting here for its writer, no
@@ -185,10 +251,14 @@ int run(int argc, char** argv) {
   stepLines = load.stepLines;
   printer.steps(0);
   printer.status(load.status.text);
+  // Played before the polling starts: the play borrows the card record.
+  const brevant::timeline::CatchUp caught =
+      args.catchUp ? catchUpNow(args.file) : brevant::timeline::CatchUp{};
   program.startPolling();
 
   int stoppedBy = 0;
   signals.setHandler([&](int signal) {
+    notifyService("STOPPING=1");
     events.post([&, signal] {
       if (stoppedBy == 0) stoppedBy = signal;
       program.stop();
@@ -196,10 +266,13 @@ int run(int argc, char** argv) {
   });
 
   if (args.byClock) {
+    armCaughtUp(program, caught);
     program.runByClock();
   } else {
     program.runByTimer();
   }
+  // Ready once the board is open and the run started, whatever its status.
+  notifyService("READY=1");
   const auto& sequencer = program.sequencer();
   events.runUntil([&] { return sequencer.state() == brevant::RunState::Loaded; });
   signals.setHandler(nullptr);  // nothing is left to stop
@@ -209,6 +282,12 @@ int run(int argc, char** argv) {
   program.shutDown();  // no tick or expiry runs past here
   tamsel::onBoardStoppedAnswering(nullptr);
   signals.shutDownDone();
+  if (boardLost) {
+    // The closing report went to a board that no longer answers.
+    error("brevant-run: " + localTimeText(std::chrono::system_clock::now()) +
+          " the closing report (every output off) did not reach the board");
+    if (args.exitOnLoss) return kRunBoardLost;
+  }
 
   switch (end) {
     case brevant::RunEnd::Failed:

@@ -15,6 +15,9 @@ struct RunArguments {
   bool allOff = false;
   bool events = false;
   bool list = false;
+  bool waitForBoard = false;
+  bool exitOnLoss = false;
+  bool catchUp = false;
   std::optional<int> card;  // none: the first board found
   std::string file;
 };
@@ -23,6 +26,7 @@ inline constexpr int kRunOk = 0;
 inline constexpr int kRunFailed = 1;
 inline constexpr int kRunNoCard = 3;
 inline constexpr int kRunOtherInstance = 4;
+inline constexpr int kRunBoardLost = 5;
 
 // Binds every option of brevant-run to `into`; a parse that leaves no
 // mode, or a mode without its file, is a usage error.

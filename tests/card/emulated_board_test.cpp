@@ -129,6 +129,26 @@ TEST_F(EmulatedBoard, ControlFileFixesInputsAndUnplugs) {
   EXPECT_EQ(read(*d)[1], 0x10) << "back to the default behaviour";
 }
 
+// A board absent at the start is not listed until plugged; one unplugged
+// drops off the list as a real one does, and is listed again when plugged.
+TEST_F(EmulatedBoard, AnAbsentOrUnpluggedBoardIsNotListedUntilPlugged) {
+  transport = tamsel::makeEmulatedTransport({"1", "", (dir / "control").string()});
+  const struct {
+    const char* control;
+    bool listed;
+  } cases[] = {
+      {"absent\n", false},        {"absent\nplug\n", true}, {"unplug\n", false},
+      {"plug\nunplug\n", false}, {"loopback\n", true},     {"inputs 1 2 3 4 5\n", true},
+  };
+  for (const auto& c : cases) {
+    control(c.control);
+    const auto list = transport->enumerate();
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(list->size(), c.listed ? 1u : 0u) << c.control;
+    EXPECT_EQ(transport->open("emulated:0", nullptr) != nullptr, c.listed) << c.control;
+  }
+}
+
 // The wait leaves the report to the read, which builds it when it comes:
 // an output written in between is in it, and nothing is traced twice.
 TEST_F(EmulatedBoard, AWaitLeavesTheReportForTheReadAndAnUnpluggedBoardFailsIt) {

@@ -42,5 +42,8 @@ wait_exit "$pid" 20
 [ "$EXIT_CODE" = 0 ] || fail "stopped by SIGTERM while unplugged: exit code $EXIT_CODE: $(cat run.err)"
 [ "$(tail -n2 run.out)" = "Stopping...
 Ready" ] || fail "last lines: $(cat run.out)"
-[ "$(wc -l <run.err)" = 1 ] || fail "stderr at the closing: $(cat run.err)"
+# The closing report had no board to reach: said once, nothing more.
+[ "$(wc -l <run.err)" = 2 ] || fail "stderr at the closing: $(cat run.err)"
+tail -n1 run.err | grep -Eq '^brevant-run: .* the closing report \(every output off\) did not reach the board$' ||
+  fail "the unsent closing report was not said: $(cat run.err)"
 echo "PASS"

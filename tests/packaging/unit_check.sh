@@ -23,7 +23,8 @@ unit="$units/brevant-run@.service"
 cp -an /lib/systemd/system/. "$units/"
 
 fail=0
-out=$(systemd-analyze verify --root="$root" brevant-run@lamp.service 2>&1) || fail=1
+# Documentation=man:brevant-run(1): verify asks man for the page, the one installed here.
+out=$(MANPATH="$root/usr/share/man" systemd-analyze verify --root="$root" brevant-run@lamp.service 2>&1) || fail=1
 # verify exits 0 on unknown keys and other warnings: any word about our unit is a fault.
 if [ $fail = 1 ] || grep -q "brevant-run" <<<"$out"; then
   echo "FAIL: systemd-analyze verify:" >&2
@@ -48,8 +49,11 @@ for line in "User=lorimet" "Group=lorimet" "WorkingDirectory=/var/lib/lorimet/%i
             "SystemCallErrorNumber=EPERM"; do
   grep -qxF "$line" "$unit" || { echo "FAIL: the unit has no line '$line'" >&2; exit 1; }
 done
-grep -qE '^ExecStart=/usr/bin/brevant-run .*--by-clock sequence\.txt$' "$unit" ||
-  { echo "FAIL: ExecStart does not run brevant-run --by-clock sequence.txt" >&2; exit 1; }
+grep -qE '^ExecStart=/usr/bin/brevant-run --by-clock --catch-up --wait-for-board --exit-on-loss \$BREVANT_RUN_OPTIONS sequence\.txt$' "$unit" ||
+  { echo "FAIL: ExecStart does not run brevant-run --by-clock --catch-up --wait-for-board --exit-on-loss" >&2; exit 1; }
+for line in "Type=notify" "Documentation=man:brevant-run(1)" "RestartPreventExitStatus=2"; do
+  grep -qxF "$line" "$unit" || { echo "FAIL: the unit has no line '$line'" >&2; exit 1; }
+done
 grep -qE '^ExecStopPost=-/usr/bin/brevant-run .*--all-off$' "$unit" ||
   { echo "FAIL: ExecStopPost does not switch every output off" >&2; exit 1; }
 echo "ok: the unit verifies clean and stays SAFE"

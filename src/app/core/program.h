@@ -72,6 +72,10 @@ class Program {
   bool runByTimer();
   void stop();
 
+  // Arms output bitNr now as a step would (a run by clock catching up with
+  // the day); before the run starts, never from a thread the UI waits on.
+  void armNow(int bitNr, int funct, int t1, int t2) { outputs_->arm(bitNr, funct, t1, t2); }
+
   // A Test button's press and release: output n on, then off, in order.
   void testDown(int output);
   void testUp(int output);
