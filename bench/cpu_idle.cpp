@@ -6,7 +6,9 @@
 //    analog inputs moving at every poll (for information). Beside it, in
 //    the same seconds, a floor that does the same wake-ups and reads: a
 //    thread that sleeps to each wall-clock second, and one that sleeps to
-//    each poll, waits the board's 2 ms and reads nine bytes;
+//    each poll, looks at the control file, waits the board's 2 ms, reads
+//    nine bytes and moves the log file's time on; wake-ups per second
+//    (voluntary context switches) beside the CPU;
 //  - the window with its Inputs page shown, polling at 1000 ms and 100 ms,
 //    beside a minimal Qt window that sets the same nine values at the same
 //    period and writes them to a file when they change, on an X server of
