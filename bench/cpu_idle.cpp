@@ -6,7 +6,9 @@
 //    analog inputs moving at every poll (for information). Beside it, in
 //    the same seconds, a floor that does the same wake-ups and reads: a
 //    thread that sleeps to each wall-clock second, and one that sleeps to
-//    each poll, waits the board's 2 ms and reads nine bytes;
+//    each poll, looks at the control file, waits the board's 2 ms, reads
+//    nine bytes and moves the log file's time on; wake-ups per second
+//    (voluntary context switches) beside the CPU;
 //  - the window with its Inputs page shown, polling at 1000 ms and 100 ms,
 //    beside a minimal Qt window that sets the same nine values at the same
 //    period and writes them to a file when they change, on an X server of
@@ -24,14 +26,35 @@ namespace {
 
 using namespace std::chrono_literals;
 
-double millisPerSecond(pid_t pid, double seconds) {
-  const double before = bench::processCpuNanos(pid);
+// Times the process's threads went to sleep so far (each one a wake-up):
+// the voluntary context switches of every thread.
+double processWakeUps(pid_t pid) {
+  double total = 0;
+  std::error_code ec;
+  for (const auto& task : bench::fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stod(line.substr(24));
+  }
+  return total;
+}
+
+struct Usage {
+  double cpu;      // ms per second
+  double wakeUps;  // per second
+};
+
+Usage usagePerSecond(pid_t pid, double seconds) {
+  const double before = bench::processCpuNanos(pid), wakesBefore = processWakeUps(pid);
   const auto t0 = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  const double after = bench::processCpuNanos(pid);
+  const double after = bench::processCpuNanos(pid), wakesAfter = processWakeUps(pid);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return (after - before) / 1e6 / wall;
+  return {(after - before) / 1e6 / wall, (wakesAfter - wakesBefore) / wall};
 }
+
+double millisPerSecond(pid_t pid, double seconds) { return usagePerSecond(pid, seconds).cpu; }
 
 double threadCpuMillis() {
   timespec c{};
@@ -44,9 +67,15 @@ void sleepUntil(clockid_t clock, const timespec& at) {
   }
 }
 
-// The floor of a run by clock: ms of CPU per second of its two threads.
-double floorRun(int pollMs, double seconds, const bench::fs::path& board) {
+// The floor of a run by clock: CPU and wake-ups per second of its two
+// threads. Per poll it does what a poll whose reading did not change must:
+// the emulated board's control file looked at, the board's 2 ms, the read,
+// and the log file's stat, time stamp and stat again.
+Usage floorRun(int pollMs, double seconds, const bench::fs::path& work) {
+  const bench::fs::path board = work / "report", control = work / "control", log = work / "floor-log.txt";
+  bench::writeFile(log, "0;0;0;0;0;0\n");
   double secondsCpu = 0, pollCpu = 0;
+  long wakeUps = 0;
   const auto t0 = std::chrono::steady_clock::now();
   const auto end = t0 + std::chrono::duration<double>(seconds);
   std::thread everySecond([&] {
@@ -57,6 +86,7 @@ double floorRun(int pollMs, double seconds, const bench::fs::path& board) {
       next.tv_sec += 1;
       next.tv_nsec = 0;
       sleepUntil(CLOCK_REALTIME, next);
+      ++wakeUps;
     }
     secondsCpu = threadCpuMillis() - c0;
   });
@@ -66,22 +96,30 @@ double floorRun(int pollMs, double seconds, const bench::fs::path& board) {
     timespec next{};
     clock_gettime(CLOCK_MONOTONIC, &next);
     char report[9];
+    long polls = 0;
     while (std::chrono::steady_clock::now() < end) {
       next.tv_nsec += pollMs * 1000000L;
       next.tv_sec += next.tv_nsec / 1000000000L;
       next.tv_nsec %= 1000000000L;
       sleepUntil(CLOCK_MONOTONIC, next);
+      struct stat st {};
+      ::stat(control.c_str(), &st);
       const timespec interval{0, 2000000};
       nanosleep(&interval, nullptr);
       if (::pread(fd, report, sizeof report, 0) < 0) break;
+      ::stat(log.c_str(), &st);
+      ::utimensat(AT_FDCWD, log.c_str(), nullptr, 0);
+      ::stat(log.c_str(), &st);
+      ++polls;
     }
     ::close(fd);
     pollCpu = threadCpuMillis() - c0;
+    wakeUps += 2 * polls;  // the deadline and the board's wait
   });
   everySecond.join();
   everyPoll.join();
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return (secondsCpu + pollCpu) / wall;
+  return {(secondsCpu + pollCpu) / wall, static_cast<double>(wakeUps) / wall};
 }
 
 bool waitForLine(const bench::fs::path& file, const std::string& text, std::chrono::seconds limit) {
@@ -94,7 +132,7 @@ bool waitForLine(const bench::fs::path& file, const std::string& text, std::chro
 }
 
 struct Pair {
-  double ours, floor;
+  Usage ours, floor;
 };
 
 // A run by clock and its floor, in the same seconds.
@@ -110,8 +148,8 @@ Pair byClockRun(const std::string& program, int pollMs, bool atRest, double seco
   if (!waitForLine(work / "out.txt", "Running by Clock", 10s)) bench::cannot("brevant-run did not start its run");
   std::this_thread::sleep_for(1s);
   Pair p{};
-  std::thread floor([&] { p.floor = floorRun(pollMs, seconds, work / "report"); });
-  p.ours = millisPerSecond(run.pid(), seconds);
+  std::thread floor([&] { p.floor = floorRun(pollMs, seconds, work.path()); });
+  p.ours = usagePerSecond(run.pid(), seconds);
   floor.join();
   run.signal(SIGINT);
   if (!run.waitFor(10s)) bench::cannot("brevant-run did not stop on SIGINT");
@@ -150,16 +188,17 @@ int main(int argc, char** argv) {
   const double seconds = bench::seconds("LORIMET_BENCH_IDLE_SECONDS", 15);
 
   for (const int poll : {1000, 100}) {
-    const double target = poll == 1000 ? 0.3 : 1.5;
     const std::string name = "CPU, run by clock, poll " + std::to_string(poll) + " ms";
     const Pair rest = byClockRun(argv[1], poll, true, seconds);
-    bench::printFigure(name, bench::fixed(rest.ours, 3) + " ms/s", bench::fixed(rest.floor, 3) + " ms/s",
-                       bench::fixed(rest.floor > 0 ? rest.ours / rest.floor : INFINITY, 2) + "x",
-                       "at most " + bench::fixed(target, 1) + " ms/s", rest.ours <= target);
+    bench::printRatioFigure(name, rest.ours.cpu, rest.floor.cpu, "ms/s", 3, 1.2);
+    bench::printInfoFigure("  wake-ups per second", bench::fixed(rest.ours.wakeUps, 1) + " /s",
+                           bench::fixed(rest.floor.wakeUps, 1) + " /s",
+                           bench::fixed(rest.floor.wakeUps > 0 ? rest.ours.wakeUps / rest.floor.wakeUps : INFINITY, 2) +
+                               "x");
     const Pair moving = byClockRun(argv[1], poll, false, seconds);
-    bench::printInfoFigure("  the same, analog inputs moving", bench::fixed(moving.ours, 3) + " ms/s",
-                           bench::fixed(moving.floor, 3) + " ms/s",
-                           bench::fixed(moving.floor > 0 ? moving.ours / moving.floor : INFINITY, 2) + "x");
+    bench::printInfoFigure("  the same, analog inputs moving", bench::fixed(moving.ours.cpu, 3) + " ms/s",
+                           bench::fixed(moving.floor.cpu, 3) + " ms/s",
+                           bench::fixed(moving.floor.cpu > 0 ? moving.ours.cpu / moving.floor.cpu : INFINITY, 2) + "x");
   }
 
   bench::XServer x;

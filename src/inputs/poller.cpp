@@ -41,7 +41,7 @@ InputPoller::InputPoller(platform::TimerFactory& timers, InputShow show, std::in
     : show_(std::move(show)),
       _InputPollTime(std::clamp(pollTime, kMinPollTime, kMaxPollTime)),
       _LogfilePath(std::move(logFolder)) {
-  tmrDoInputs = timers.makeRepeating([this](std::uint64_t) { tmrDoInputsElapsed(); });
+  tmrDoInputs = timers.makeRepeatingOnOwnThread([this](std::uint64_t) { tmrDoInputsElapsed(); });
   tmrDoInputs->setInterval(_InputPollTime);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Input polling: at every period a pool thread reads the board, has the
+// Input polling: at every period the poll's own thread reads the board, has the
 // reading shown and writes the input log file. Also the "Inputs" page's
 // logic: the poll interval, the counter resets and the log folder.
 //

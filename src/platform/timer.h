@@ -55,6 +55,13 @@ class TimerFactory {
   // Repeating: re-arms itself at each expiry, without waiting for the
   // handler; handlers of one timer may overlap.
   virtual std::unique_ptr<Timer> makeRepeating(TimerHandler handler) = 0;
+  // The same, for a timer that ticks all the time: its expiries come on a
+  // thread of its own, which waits for the deadline itself, so no pool
+  // thread is woken to take over the wait. Where no thread is to be had,
+  // an ordinary repeating timer.
+  virtual std::unique_ptr<Timer> makeRepeatingOnOwnThread(TimerHandler handler) {
+    return makeRepeating(std::move(handler));
+  }
   // Stops every timer and waits for handlers under way; no handler starts
   // after it returns. Safe to call more than once. Call it from outside the
   // handlers, and not while a handler waits for the calling thread (a

@@ -191,6 +191,32 @@ class AsioTimerFactory final : public TimerFactory {
   std::unique_ptr<Timer> makeRepeating(TimerHandler handler) override {
     return make(std::move(handler), true);
   }
+  std::unique_ptr<Timer> makeRepeatingOnOwnThread(TimerHandler handler) override {
+    // One thread on an io_context of its own: the thread that waits is the
+    // one that runs the handler, and none other wakes (concurrency hint 1).
+    auto own = std::make_unique<OwnContext>();
+    try {
+      own->thread = startThread([ctx = &own->context] { ctx->run(); });
+    } catch (...) {
+      return make(std::move(handler), true);
+    }
+    asio::io_context& context = own->context;
+    {
+      // Listed before a shutdown can pass, so the shutdown stops it.
+      std::lock_guard lock(mutex_);
+      if (!shutDown_) {
+        std::lock_guard join(joinMutex_);
+        own_.push_back(std::move(own));
+      }
+    }
+    if (own) {
+      own->work.reset();
+      own->context.stop();
+      own->thread.join();
+      return make(std::move(handler), true);
+    }
+    return make(std::move(handler), true, context);
+  }
 
   void shutdown() override {
     std::lock_guard once(shutdownMutex_);
@@ -210,13 +236,31 @@ class AsioTimerFactory final : public TimerFactory {
     }
     work_.reset();
     pool_.stop();
-    // A pool thread cannot wait for itself; the destructor joins later.
-    if (!pool_.get_executor().running_in_this_thread()) joinThreads();
+    bool onOurThread = pool_.get_executor().running_in_this_thread();
+    {
+      std::lock_guard lock(joinMutex_);
+      for (auto& own : own_) {
+        own->work.reset();
+        own->context.stop();
+        onOurThread = onOurThread || own->context.get_executor().running_in_this_thread();
+      }
+    }
+    // A thread of ours cannot wait for itself; the destructor joins later.
+    if (!onOurThread) joinThreads();
   }
 
  private:
+  struct OwnContext {
+    asio::io_context context{1};
+    asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(context);
+    std::thread thread;
+  };
+
   std::unique_ptr<Timer> make(TimerHandler handler, bool repeating) {
-    auto s = std::make_shared<TimerState>(pool_, std::move(handler), repeating);
+    return make(std::move(handler), repeating, pool_);
+  }
+  std::unique_ptr<Timer> make(TimerHandler handler, bool repeating, asio::io_context& context) {
+    auto s = std::make_shared<TimerState>(context, std::move(handler), repeating);
     std::lock_guard lock(mutex_);
     if (shutDown_) {
       s->dead = true;
@@ -230,20 +274,23 @@ class AsioTimerFactory final : public TimerFactory {
 
   void joinThreads() {
     std::lock_guard lock(joinMutex_);
-    for (auto& t : threads_) {
-      if (!t.joinable()) continue;
+    const auto join = [](std::thread& t) {
+      if (!t.joinable()) return;
       if (t.get_id() == std::this_thread::get_id()) {
         t.detach();
       } else {
         t.join();
       }
-    }
+    };
+    for (auto& t : threads_) join(t);
+    for (auto& own : own_) join(own->thread);
   }
 
   asio::io_context pool_;
   asio::executor_work_guard<asio::io_context::executor_type> work_ = asio::make_work_guard(pool_);
-  std::mutex joinMutex_;
+  std::mutex joinMutex_;  // guards own_'s list and every join
   std::vector<std::thread> threads_;
+  std::vector<std::unique_ptr<OwnContext>> own_;  // kept to the end: their timers refer to them
   std::mutex shutdownMutex_;
   std::mutex mutex_;  // guards shutDown_ and timers_
   bool shutDown_ = false;

@@ -151,6 +151,7 @@ RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
   const std::vector<TriggerEntry> byTrigger = indexByTrigger(table);
   std::vector<std::size_t> due;
   bool heartbeat = false;
+  std::int64_t posted = -1;  // the count the last progress post carried
   for (;;) {
     const std::size_t n = table.size();
     if (!byClock && stepsDone_.load() >= static_cast<std::int64_t>(n)) return RunEnd::ByItself;
@@ -187,10 +188,15 @@ RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
       fireStep(table, i);
     }
 
+    // Only what someone hears: a tick with a heartbeat to show, or a count
+    // that moved. An idle run does not wake the UI thread every second.
     const std::int64_t done = stepsDone_.load();
     const Colour beat = heartbeatColour(heartbeat);
     heartbeat = !heartbeat;
-    post([this, done, beat] { thBoss_ProgressChanged(done, beat); });
+    if (observer_.heartbeat || (observer_.progress && done != posted)) {
+      posted = done;
+      post([this, done, beat] { thBoss_ProgressChanged(done, beat); });
+    }
 
     // A tick that overran its second does not sleep.
     for (reading = clock_.now(); reading.second() == tickSecond; reading = clock_.now()) {

@@ -184,7 +184,8 @@ void SimulatedTime::schedule(const std::shared_ptr<TimerState>& timer, Ticks due
 void SimulatedTime::runUntil(Ticks until) {
   std::unique_lock lock(mutex_);
   while (!queue_.empty() && queue_.top().due < until) {
-    const Expiry e = queue_.top();
+    // Moved out, not copied: its due time and order stay for the pop.
+    const Expiry e = std::move(const_cast<Expiry&>(queue_.top()));
     queue_.pop();
     TimerState& s = *e.timer;
     // Stopped, restarted or gone since it was armed: that countdown is over.

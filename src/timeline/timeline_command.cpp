@@ -97,19 +97,25 @@ void addTimelineOptions(CLI::App& app, TimelineCommandLine& into) {
 namespace {
 
 int playAndPrint(const TimelineCommandLine& o, const std::string& file) {
-  static char buffer[1 << 16];
-  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  // The lines gather in one buffer that goes out whole when full.
+  constexpr std::size_t kFlushAt = 1 << 16;
+  std::string lines;
+  lines.reserve(kFlushAt + 256);
+  const auto flush = [&lines] {
+    std::fwrite(lines.data(), 1, lines.size(), stdout);
+    lines.clear();
+  };
   const LocalDay today = LocalDay::today();
   const std::int64_t midnight = today.midnight() * 1000000;
   TimelinePicture picture(today);
   const bool drawing = !o.svg.empty();
   const TimelineSink sink = [&](const TimelineEvent& e) {
-    const std::string line = traceLine(e, midnight);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+    appendTraceLine(lines, e, midnight);
+    if (lines.size() >= kFlushAt) flush();
     if (drawing) picture.add(e);
   };
   const TimelineResult r = playTimeline(sequencePath(file), LocaleForms::fromSystem(), o.play, sink, today);
+  flush();
   std::fflush(stdout);
   if (!r.load.table) {
     // The whole status line, a NUL or an escape sequence in it shown as text.

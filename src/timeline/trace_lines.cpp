@@ -1,8 +1,11 @@
 #include "timeline/trace_lines.h"
 
+#include <charconv>
 #include <chrono>
-#include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <iterator>
+#include <string_view>
 
 #include "outputs/codes.h"
 #include "platform/clock.h"
@@ -19,22 +22,62 @@ std::int64_t todaysMidnightMicros() {
   return static_cast<std::int64_t>(std::mktime(&local)) * 1000000;
 }
 
-std::string actionText(int bitNr, int funct, int t1, int t2) {
-  const std::string n = std::to_string(bitNr);
-  switch (funct) {
-    case kOn: return "ON " + n;
-    case kOff: return "OFF " + n;
-    case kBlink: return "BL " + n + ' ' + std::to_string(t1) + ' ' + std::to_string(t2);
-    case kPulse: return "PU " + n + ' ' + std::to_string(t1);
-    default: return "? " + n;
-  }
-}
-
-std::string stepText(std::size_t index, int line, int bitNr, int funct, int t1, int t2) {
-  return "STEP " + std::to_string(index) + ' ' + std::to_string(line) + ' ' + actionText(bitNr, funct, t1, t2);
-}
-
 namespace {
+
+// Formats into a stack buffer long enough for the longest line: twenty
+// digits of time, three ints of an action and nine bytes at most. The
+// write position is a local of each call, not a member that every store
+// through a char pointer could alias.
+class LineText {
+ public:
+  char* begin() { return text_; }
+  char* end() { return std::end(text_); }
+  void setUsed(char* p) { used_ = static_cast<std::size_t>(p - text_); }
+  std::string_view view() const { return {text_, used_}; }
+
+ private:
+  char text_[192];
+  std::size_t used_ = 0;
+};
+
+char* put(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
+template <typename Int>
+char* number(char* p, char* end, Int n) {
+  return std::to_chars(p, end, n).ptr;
+}
+
+char* putAction(char* p, char* end, int bitNr, int funct, int t1, int t2) {
+  switch (funct) {
+    case kOn: p = put(p, "ON "); break;
+    case kOff: p = put(p, "OFF "); break;
+    case kBlink: p = put(p, "BL "); break;
+    case kPulse: p = put(p, "PU "); break;
+    default: p = put(p, "? "); break;
+  }
+  p = number(p, end, bitNr);
+  if (funct == kBlink || funct == kPulse) {
+    *p++ = ' ';
+    p = number(p, end, t1);
+  }
+  if (funct == kBlink) {
+    *p++ = ' ';
+    p = number(p, end, t2);
+  }
+  return p;
+}
+
+char* putStep(char* p, char* end, std::size_t index, int line, int bitNr, int funct, int t1, int t2) {
+  p = put(p, "STEP ");
+  p = number(p, end, index);
+  *p++ = ' ';
+  p = number(p, end, line);
+  *p++ = ' ';
+  return putAction(p, end, bitNr, funct, t1, t2);
+}
 
 const char* endText(RunEnd end) {
   switch (end) {
@@ -44,27 +87,58 @@ const char* endText(RunEnd end) {
   }
 }
 
-}  // namespace
-
-std::string traceLine(const TimelineEvent& e, std::int64_t midnight, int address) {
-  const long long micros =
-      midnight + std::chrono::duration_cast<std::chrono::microseconds>(e.at).count();
-  char line[128];
+char* putLine(char* p, char* end, const TimelineEvent& e, std::int64_t midnight, int address) {
+  p = number(p, end, midnight + std::chrono::duration_cast<std::chrono::microseconds>(e.at).count());
+  *p++ = ' ';
+  p = number(p, end, address);
   switch (e.kind) {
     case TimelineEvent::Report: {
-      const auto& r = e.report;
-      std::snprintf(line, sizeof line, "%lld %d OUT %02X %02X %02X %02X %02X %02X %02X %02X %02X",
-                    micros, address, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8]);
-      return line;
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      p = put(p, " OUT");
+      for (const std::uint8_t b : e.report) {
+        p[0] = ' ';
+        p[1] = kDigits[b >> 4];
+        p[2] = kDigits[b & 15];
+        p += 3;
+      }
+      return p;
     }
     case TimelineEvent::Step:
-      std::snprintf(line, sizeof line, "%lld %d ", micros, address);
-      return line + stepText(e.index, e.line, e.bitNr, e.funct, e.t1, e.t2);
+      *p++ = ' ';
+      return putStep(p, end, e.index, e.line, e.bitNr, e.funct, e.t1, e.t2);
     case TimelineEvent::End:
       break;
   }
-  std::snprintf(line, sizeof line, "%lld %d END %s", micros, address, endText(e.end));
-  return line;
+  p = put(p, " END ");
+  return put(p, endText(e.end));
+}
+
+}  // namespace
+
+std::string actionText(int bitNr, int funct, int t1, int t2) {
+  LineText t;
+  t.setUsed(putAction(t.begin(), t.end(), bitNr, funct, t1, t2));
+  return std::string(t.view());
+}
+
+std::string stepText(std::size_t index, int line, int bitNr, int funct, int t1, int t2) {
+  LineText t;
+  t.setUsed(putStep(t.begin(), t.end(), index, line, bitNr, funct, t1, t2));
+  return std::string(t.view());
+}
+
+std::string traceLine(const TimelineEvent& e, std::int64_t midnight, int address) {
+  LineText t;
+  t.setUsed(putLine(t.begin(), t.end(), e, midnight, address));
+  return std::string(t.view());
+}
+
+void appendTraceLine(std::string& out, const TimelineEvent& e, std::int64_t midnight, int address) {
+  LineText t;
+  char* p = putLine(t.begin(), t.end(), e, midnight, address);
+  *p++ = '\n';
+  t.setUsed(p);
+  out.append(t.view());
 }
 
 }  // namespace brevant::timeline

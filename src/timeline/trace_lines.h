@@ -25,5 +25,8 @@ std::string stepText(std::size_t index, int line, int bitNr, int funct, int t1, 
 
 // One line, without its end; `midnight` is the virtual date's midnight.
 std::string traceLine(const TimelineEvent& e, std::int64_t midnight, int address = 0);
+// The same line and its end, added to `out`: a day's lines go into one
+// buffer with no allocation per line.
+void appendTraceLine(std::string& out, const TimelineEvent& e, std::int64_t midnight, int address = 0);
 
 }  // namespace brevant::timeline

@@ -196,6 +196,34 @@ TEST(AsioTimer, DestroyingATimerWaitsForItsHandlerButNotFromInsideIt) {
   EXPECT_TRUE(finishedWhenDestroyed);
 }
 
+TEST(AsioTimer, RepeatingOnItsOwnThreadTicksWhileThePoolIsHeldAndStopsAtShutdown) {
+  Watchdog dog(30, "AsioTimer.OwnThread");
+  auto factory = makeAsioTimerFactory(1);
+  HeldHandler held(*factory);  // the pool's one thread, busy
+  ASSERT_TRUE(held.underWay());
+  Seen seen;
+  auto t = factory->makeRepeatingOnOwnThread(seen.handler());
+  t->setInterval(5);
+  t->start();
+  const auto gen = t->generation();
+  ASSERT_TRUE(seen.waitForExpiries(3));
+  held.released.set_value();
+  factory->shutdown();
+  const auto ticks = seen.count();
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(seen.count(), ticks);  // nothing after shutdown
+  for (std::size_t i = 0; i < ticks; ++i) {
+    EXPECT_EQ(seen.generations[i], gen);
+    EXPECT_EQ(seen.threads[i], seen.threads[0]);  // always the one thread
+  }
+  EXPECT_NE(seen.threads[0], std::this_thread::get_id());
+  t->start();
+  EXPECT_FALSE(t->running());
+  auto late = factory->makeRepeatingOnOwnThread([](std::uint64_t) {});
+  late->start();
+  EXPECT_FALSE(late->running());
+}
+
 TEST(AsioTimer, AHandlerThatThrowsLeavesThePoolWorking) {
   Watchdog dog(30, "AsioTimer.Throws");
   auto factory = makeAsioTimerFactory(1);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <optional>
@@ -100,7 +101,10 @@ class RunLoopTest : public ::testing::Test {
       closerThread = std::this_thread::get_id();
       log.push_back("closer");
     };
-    b.post = [this](std::function<void()> fn) { ui.post(std::move(fn)); };
+    b.post = [this](std::function<void()> fn) {
+      ++posts;
+      ui.post(std::move(fn));
+    };
     brevant::RunObserver o;
     o.controlsChanged = [this](const RunControls& c) {
       std::lock_guard lock(mutex);
@@ -112,10 +116,13 @@ class RunLoopTest : public ::testing::Test {
       progress.push_back(n);
       log.push_back("progress");
     };
-    o.heartbeat = [this](Colour c) {
-      std::lock_guard lock(mutex);
-      beats.push_back(c);
-    };
+    if (withHeartbeat) {
+      o.heartbeat = [this](Colour c) {
+        std::lock_guard lock(mutex);
+        beats.push_back(c);
+      };
+    }
+    if (!withProgress) o.progress = nullptr;
     sequencer = std::make_unique<Sequencer>(clock, std::move(b), std::move(o));
     sequencer->setFileLoaded(true);
     return *sequencer;
@@ -160,6 +167,9 @@ class RunLoopTest : public ::testing::Test {
   UiQueue ui;
   std::unique_ptr<Sequencer> sequencer;
   std::function<void()> armHook;  // runs inside arm, on the worker
+  bool withHeartbeat = true;       // false: as brevant-run, which shows no heartbeat
+  bool withProgress = true;        // false: as the timeline, which shows nothing
+  std::atomic<int> posts{0};       // everything the worker posted
 
   std::mutex mutex;
   std::vector<Fired> fired;
@@ -530,6 +540,36 @@ TEST_F(RunLoopTest, StoppingKeepsItsColoursAgainstALateHeartbeat) {
 }
 
 // --- Heartbeat and state --------------------------------------------------------
+
+struct PostCase {
+  const char* name;
+  bool heartbeat, progress;
+  std::vector<std::int64_t> shown;  // the counts the UI thread is told
+};
+
+class ProgressPostTest : public RunLoopTest, public ::testing::WithParamInterface<PostCase> {};
+
+// Six ticks, steps at the second and the fourth: the UI thread wakes for a
+// heartbeat or a count that moved, and for nothing else but the completion.
+TEST_P(ProgressPostTest, ATickPostsOnlyWhatSomeoneHears) {
+  const PostCase& c = GetParam();
+  withHeartbeat = c.heartbeat;
+  withProgress = c.progress;
+  clock.stopAt(at(0, 10, 0, 6));
+  runToEnd({{at(0, 10, 0, 1), 1}, {at(0, 10, 0, 3), 2}}, true);
+  EXPECT_EQ(progress, c.shown);
+  EXPECT_EQ(beats.size(), c.heartbeat ? 6u : 0u);
+  const int tickPosts = c.heartbeat ? 6 : c.progress ? static_cast<int>(c.shown.size()) : 0;
+  EXPECT_EQ(posts.load(), tickPosts + 1);  // and the completion
+  EXPECT_EQ(sequencer->stepsDone(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Observers, ProgressPostTest,
+    ::testing::Values(PostCase{"HeartbeatEveryTick", true, true, {0, 1, 1, 2, 2, 2}},
+                      PostCase{"CountOnlyWhenItMoves", false, true, {0, 1, 2}},
+                      PostCase{"NothingWhenNoOneListens", false, false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunLoopTest, HeartbeatAlternatesStartingWithLime) {
   clock.stopAt(at(0, 10, 0, 5));

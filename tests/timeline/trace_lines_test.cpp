@@ -1,0 +1,101 @@
+// Trace lines as the emulated board's trace writes them, from the widest
+// values a run can carry down to the smallest.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "outputs/codes.h"
+#include "timeline/trace_lines.h"
+
+namespace {
+
+using brevant::timeline::TimelineEvent;
+using namespace std::chrono_literals;
+
+TimelineEvent report(brevant::platform::Ticks at, std::array<std::uint8_t, 9> bytes) {
+  TimelineEvent e;
+  e.kind = TimelineEvent::Report;
+  e.at = at;
+  e.report = bytes;
+  return e;
+}
+
+TimelineEvent step(std::size_t index, int line, int bitNr, int funct, int t1, int t2) {
+  TimelineEvent e;
+  e.kind = TimelineEvent::Step;
+  e.at = 2s;
+  e.index = index;
+  e.line = line;
+  e.bitNr = bitNr;
+  e.funct = funct;
+  e.t1 = t1;
+  e.t2 = t2;
+  return e;
+}
+
+TimelineEvent end(brevant::RunEnd how) {
+  TimelineEvent e;
+  e.kind = TimelineEvent::End;
+  e.at = 48h;
+  e.end = how;
+  return e;
+}
+
+struct LineCase {
+  const char* name;
+  TimelineEvent event;
+  std::int64_t midnight;
+  int address;
+  const char* line;
+};
+
+constexpr int kMaxInt = std::numeric_limits<int>::max();
+constexpr int kMinInt = std::numeric_limits<int>::min();
+
+class TraceLine : public testing::TestWithParam<LineCase> {};
+
+TEST_P(TraceLine, IsTheTraceFormatAndAppendsWithItsEnd) {
+  const LineCase& c = GetParam();
+  EXPECT_EQ(brevant::timeline::traceLine(c.event, c.midnight, c.address), c.line);
+  std::string out = "before\n";
+  brevant::timeline::appendTraceLine(out, c.event, c.midnight, c.address);
+  EXPECT_EQ(out, std::string("before\n") + c.line + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TraceLine,
+    testing::Values(
+        LineCase{"ReportBytesInUpperHexWithLeadingZero",
+                 report(1500us, {0x00, 0x05, 0x0A, 0xFF, 0x10, 0x01, 0xAB, 0xC0, 0x7F}), 1'000'000, 3,
+                 "1001500 3 OUT 00 05 0A FF 10 01 AB C0 7F"},
+        LineCase{"ReportAtTheWidestTime", report(0s, {}), std::numeric_limits<std::int64_t>::max(), kMaxInt,
+                 "9223372036854775807 2147483647 OUT 00 00 00 00 00 00 00 00 00"},
+        LineCase{"ReportBeforeTheEpoch", report(1s, {}), -2'000'000, kMinInt,
+                 "-1000000 -2147483648 OUT 00 00 00 00 00 00 00 00 00"},
+        LineCase{"StepOn", step(0, 1, 1, brevant::kOn, 7, 7), 0, 0, "2000000 0 STEP 0 1 ON 1"},
+        LineCase{"StepOff", step(12, 30, 8, brevant::kOff, 0, 0), 0, 0, "2000000 0 STEP 12 30 OFF 8"},
+        LineCase{"StepBlinkWithBothTimes", step(3, 7, 2, brevant::kBlink, 500, 250), 0, 0,
+                 "2000000 0 STEP 3 7 BL 2 500 250"},
+        LineCase{"StepPulseWithItsOneTime", step(4, 9, 5, brevant::kPulse, 1000, 99), 0, 0,
+                 "2000000 0 STEP 4 9 PU 5 1000"},
+        LineCase{"StepAtTheWidestValues",
+                 step(std::numeric_limits<std::size_t>::max(), kMaxInt, kMinInt, brevant::kBlink, kMinInt, kMaxInt),
+                 std::numeric_limits<std::int64_t>::max() - 2'000'000, kMinInt,
+                 "9223372036854775807 -2147483648 STEP 18446744073709551615 2147483647 BL -2147483648 "
+                 "-2147483648 2147483647"},
+        LineCase{"StepOfAnUnknownAction", step(1, 2, 3, 0, 5, 6), 0, 0, "2000000 0 STEP 1 2 ? 3"},
+        LineCase{"EndByItself", end(brevant::RunEnd::ByItself), 0, 0, "172800000000 0 END ENDED"},
+        LineCase{"EndStopped", end(brevant::RunEnd::Stopped), 0, 0, "172800000000 0 END STOPPED"},
+        LineCase{"EndFailed", end(brevant::RunEnd::Failed), 0, 0, "172800000000 0 END FAILED"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TraceText, ActionAndStepAloneAsTheEventLinesUseThem) {
+  EXPECT_EQ(brevant::timeline::actionText(2, brevant::kBlink, 500, 250), "BL 2 500 250");
+  EXPECT_EQ(brevant::timeline::stepText(3, 7, 6, brevant::kPulse, 40, 0), "STEP 3 7 PU 6 40");
+}
+
+}  // namespace
