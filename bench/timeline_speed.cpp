@@ -81,7 +81,6 @@ int main() {
   std::vector<double> ours, limit;
   for (int r = 0; r < rounds; ++r) {
     reports = steps = 0;
-    tamsel::resetCardForTest();
     ours.push_back(millis([&] {
       const auto result = brevant::timeline::playTimeline(file, locale, day, [&](const brevant::timeline::TimelineEvent& e) {
         reports += e.kind == brevant::timeline::TimelineEvent::Report;

@@ -102,7 +102,8 @@ int run(int argc, char** argv) {
     return kRunNoCard;
   }
   if (args.allOff) {
-    if (brevant::switchAllOff(start.address)) return kRunOk;
+    tamsel::Card card(start.board, start.address);
+    if (brevant::switchAllOff(card)) return kRunOk;
     error("brevant-run: the board at address " + std::to_string(start.address) +
           " did not take the all-off report");
     return kRunFailed;
@@ -133,10 +134,9 @@ int run(int argc, char** argv) {
   std::string settingsRefused;
   const brevant::Settings settings = brevant::iniReader({}, &settingsRefused);
   if (!settingsRefused.empty()) error("brevant-run: " + settingsRefused);
-  brevant::Program program(start.address, settings, std::move(sinks));
-  tamsel::armEmergencyOff();
+  brevant::Program program(start.board, start.address, settings, std::move(sinks));
   // Said once; the run goes on with the last values, as the window does.
-  tamsel::onBoardStoppedAnswering([&error] {
+  program.card().onBoardStoppedAnswering([&error] {
     error("brevant-run: " + localTimeText(std::chrono::system_clock::now()) +
           " the board stopped answering");
   });
@@ -197,7 +197,7 @@ int run(int argc, char** argv) {
   const brevant::RunEnd end = sequencer.lastRunEnd();  // the sequencer goes with shutDown
   program.close(false);
   program.shutDown();  // no tick or expiry runs past here
-  tamsel::onBoardStoppedAnswering(nullptr);
+  program.card().onBoardStoppedAnswering(nullptr);
   signals.shutDownDone();
 
   switch (end) {
