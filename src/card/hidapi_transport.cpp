@@ -8,9 +8,6 @@
 #include <mutex>
 #include <utility>
 
-#ifdef __linux__
-#include <unistd.h>
-#endif
 
 #include "card/hid_transport.h"
 #include "card/exclusive_node.h"
@@ -58,13 +55,9 @@ class HidapiDevice final : public HidDevice {
   }
 
   bool emergencyWrite(const Report& report) noexcept override {
-#ifdef __linux__
     // hidraw takes a report as one write(2), exactly as hid_write passes it.
-    const int fd = held_.writableFd();
-    return fd >= 0 && ::write(fd, report, kReportSize) == static_cast<ssize_t>(kReportSize);
-#else
+    if (const auto written = held_.writeRaw(report, kReportSize)) return *written;
     return HidDevice::emergencyWrite(report);
-#endif
   }
 
   bool waitForReport() override {
