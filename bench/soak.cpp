@@ -67,7 +67,7 @@ class WatchedTransport final : public tamsel::HidTransport {
   WatchedTransport(std::unique_ptr<tamsel::HidTransport> inner, BoardWatch& watch)
       : inner_(std::move(inner)), watch_(watch) {}
   std::optional<std::vector<tamsel::HidDeviceInfo>> enumerate() override { return inner_->enumerate(); }
-  std::unique_ptr<tamsel::HidDevice> open(const std::string& path, std::string* why) override {
+  std::unique_ptr<tamsel::HidDevice> open(const std::string& path, tamsel::OpenFailure* why) override {
     auto device = inner_->open(path, why);
     if (!device) return nullptr;
     return std::make_unique<WatchedDevice>(std::move(device), watch_);
@@ -210,10 +210,10 @@ TEST(Soak, BlinkingPollingCounterResetsAndStartStopCycles) {
   BoardWatch board;
   tamsel::setTransport(std::make_unique<WatchedTransport>(
       tamsel::makeEmulatedTransport({"0", "", ""}), board));
-  tamsel::resetCardForTest();
-  tamsel::_card.handle = tamsel::vk::VK_Open(0);
-  ASSERT_NE(tamsel::_card.handle, nullptr);
-  brevant::initCard(0);
+  std::unique_ptr<tamsel::HidDevice> device(tamsel::Card::VK_Open(0));
+  ASSERT_NE(device, nullptr);
+  tamsel::Card card(device.get());
+  brevant::initCard(card);
 
   UiQueue uiQueue;
   brevant::platform::UiCall ui;
@@ -221,7 +221,7 @@ TEST(Soak, BlinkingPollingCounterResetsAndStartStopCycles) {
   auto timers = brevant::platform::makeAsioTimerFactory();
 
   std::array<bool, 8> lit{};  // the indicators, as the UI thread last set them
-  brevant::Outputs outputs(*timers, ui, [&](int code) {
+  brevant::Outputs outputs(card, *timers, ui, [&](int code) {
     if (code >= 1 && code <= 8) lit[code - 1] = true;
     if (code >= 10 && code <= 80 && code % 10 == 0) lit[code / 10 - 1] = false;
   });
@@ -229,7 +229,7 @@ TEST(Soak, BlinkingPollingCounterResetsAndStartStopCycles) {
   long shown = 0;
   const brevant::delFunct5 countShown = [&](std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                                             std::int32_t) { ++shown; };
-  brevant::InputPoller poller(*timers, brevant::showOnWindow(ui, countShown), 100, logs.path().string());
+  brevant::InputPoller poller(card, *timers, brevant::showOnWindow(card, ui, countShown), 100, logs.path().string());
   poller.start();
 
   std::atomic<int> closersDone{0};
@@ -286,8 +286,8 @@ TEST(Soak, BlinkingPollingCounterResetsAndStartStopCycles) {
       // switch anything on again.
       uiQueue.pumpFor(120ms);
       {
-        std::lock_guard lock(tamsel::mutCard);
-        ASSERT_EQ(tamsel::_card.digOuts, 0) << "cycle " << cycle;
+        std::lock_guard lock(card.mutCard);
+        ASSERT_EQ(card._card.digOuts, 0) << "cycle " << cycle;
       }
       ASSERT_EQ(board.lastOutputs, 0) << "cycle " << cycle << ": the board was left with outputs on";
       for (int n = 1; n <= 8; ++n) {
@@ -300,7 +300,7 @@ TEST(Soak, BlinkingPollingCounterResetsAndStartStopCycles) {
   dog.end();
   dog.begin("closing");
   poller.stop();
-  tamsel::closeCard();
+  card.closeCard();
   ui.detach();
   timers->shutdown();
   dog.end();

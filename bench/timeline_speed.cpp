@@ -165,7 +165,6 @@ int main(int argc, char** argv) {
       std::fflush(devNull);
     }));
     reports = steps = 0;
-    tamsel::resetCardForTest();
     inProcess.push_back(millis([&] {
       const auto result = brevant::timeline::playTimeline(file, locale, day, [&](const brevant::timeline::TimelineEvent& e) {
         reports += e.kind == brevant::timeline::TimelineEvent::Report;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "app/form1.h"
-#include "card/card.h"
 #include "platform/stop_signals.h"
 
 #ifndef _WIN32
@@ -117,7 +116,7 @@ void closeAtExit() {
   if (QThread::currentThread() == window->thread()) {
     window->closeForExit();
   } else {
-    tamsel::closeCard();  // the window's own steps belong to its thread
+    window->closeWithoutUi();  // the window's own steps belong to its thread
   }
 }
 }  // namespace

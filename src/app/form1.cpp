@@ -33,10 +33,12 @@ static void initWindowResources() { Q_INIT_RESOURCE(lorimet); }
 
 namespace brevant {
 
-Form1::Form1(short card, QWidget* parent) : Form1(card, platform::makeWallClock(), parent) {}
+Form1::Form1(tamsel::HidDevice* board, short card, QWidget* parent)
+    : Form1(board, card, platform::makeWallClock(), parent) {}
 
-Form1::Form1(short card, std::unique_ptr<platform::Clock> clock, QWidget* parent)
-    : QWidget(parent), _cardAddr(card), clock_(std::move(clock)) {
+Form1::Form1(tamsel::HidDevice* board, short card, std::unique_ptr<platform::Clock> clock,
+             QWidget* parent)
+    : QWidget(parent), board_(board), _cardAddr(card), clock_(std::move(clock)) {
   initWindowResources();
   InitializeComponent();
   init();
@@ -63,10 +65,10 @@ void Form1::init() {
     lblSteps->setText(QString::fromStdString(stepsDoneText(done)));
   };
   sinks.run.heartbeat = [this](Colour back) { setBackground(lblStatus, toQColor(back)); };
-  core_ = std::make_unique<Program>(_cardAddr, iniReader(), std::move(sinks), std::move(clock_));
+  core_ = std::make_unique<Program>(board_, _cardAddr, iniReader(), std::move(sinks), std::move(clock_));
 
   lblSteps->setText(QString::fromStdString(stepsDoneText(0)));
-  lblcard->setText(QString("K8055 Address: %1").arg(tamsel::_card.address));
+  lblcard->setText(QString("K8055 Address: %1").arg(core_->card()._card.address));
   // One link over the whole text, pointing at the text itself.
   linkLabel1->setLink(linkLabel1->text());
   openFileStartFolder_ = QDir::currentPath();

@@ -16,6 +16,10 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 
+namespace tamsel {
+class HidDevice;
+}
+
 namespace brevant {
 
 namespace platform {
@@ -32,9 +36,11 @@ class ToolTipProvider;
 class Form1 : public QWidget {
   Q_OBJECT
  public:
-  explicit Form1(short card, QWidget* parent = nullptr);
+  // On the opened `board` at address `card`, kept by the caller.
+  Form1(tamsel::HidDevice* board, short card, QWidget* parent = nullptr);
   // With the clock the run reads (tests: a clock they move themselves).
-  Form1(short card, std::unique_ptr<platform::Clock> clock, QWidget* parent = nullptr);
+  Form1(tamsel::HidDevice* board, short card, std::unique_ptr<platform::Clock> clock,
+        QWidget* parent = nullptr);
   ~Form1() override;
 
   // The closing steps when the process ends without a close event (the
@@ -102,6 +108,7 @@ class Form1 : public QWidget {
   std::vector<QDialog*> openDialogs() const;
   void Form1_FormClosing();
 
+  tamsel::HidDevice* board_;
   int _cardAddr;
 
   // Board, timers, outputs, inputs and the run, assembled by init as for

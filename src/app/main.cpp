@@ -69,8 +69,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  brevant::Form1 window(static_cast<short>(start.address));
-  tamsel::armEmergencyOff();  // the start-up reports are out
+  brevant::Form1 window(start.board, static_cast<short>(start.address));
   stopSignals.closeOnSignal(window);
   brevant::closeWhenProcessEnds(window);
   brevant::endWhenClosed(window, 1);

@@ -1,6 +1,5 @@
 #include "card/card.h"
 
-#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -9,52 +8,51 @@
 
 namespace tamsel {
 
-usb_K8055 _card{};
-InheritingMutex mutCard;
-
 namespace {
-// Set under mutCard by closeCard, and without it by a dying process.
-std::atomic<bool> closed = false;
-// Writes between their check of `closed` and their end.
-std::atomic<int> writesInFlight = 0;
-// The all-off report and its device, made before any crash can need them.
-Report emergencyReport{};
-std::atomic<HidDevice*> emergencyDevice = nullptr;
-OpenFailure openFailure;
-// Set while no exchange runs (before the polling starts, after it ended).
-std::function<void()> stoppedAnswering;
-// The exchanges under mutCard and the wait without it may fail together.
-std::atomic<bool> toldStoppedAnswering = false;
+// The card a dying process switches off; set and cleared by the card itself.
+std::atomic<Card*> liveCard_ = nullptr;
 
-// A failed exchange of an open card: the board stopped answering.
-std::int32_t failed() {
-  if (!closed && stoppedAnswering && !toldStoppedAnswering.exchange(true)) stoppedAnswering();
-  return -1;
-}
-
-// Counted before the check of `closed`, so that emergencyOff, which sets it
+// Counted before the check of `closed_`, so that emergencyOff, which sets it
 // first, either sees the write coming or the write sees it closed.
 struct WriteInFlight {
-  WriteInFlight() { ++writesInFlight; }
-  ~WriteInFlight() { --writesInFlight; }
+  explicit WriteInFlight(std::atomic<int>& n) : n_(n) { ++n_; }
+  ~WriteInFlight() { --n_; }
+  std::atomic<int>& n_;
 };
 
 }  // namespace
 
-void buildOutputReport(std::int32_t code, Report& out) {
+void buildOutputReport(const usb_K8055& record, std::int32_t code, Report& out) {
   out[0] = 0;
   out[1] = static_cast<std::uint8_t>(code & 0xFF);
-  out[2] = _card.digOuts;
-  out[3] = static_cast<std::uint8_t>(_card.out3 & 0xFF);
-  out[4] = static_cast<std::uint8_t>(_card.out4 & 0xFF);
+  out[2] = record.digOuts;
+  out[3] = static_cast<std::uint8_t>(record.out3 & 0xFF);
+  out[4] = static_cast<std::uint8_t>(record.out4 & 0xFF);
   out[5] = 0;
   out[6] = 0;
-  out[7] = _card.out7;
-  out[8] = _card.out8;
+  out[7] = record.out7;
+  out[8] = record.out8;
 }
 
-std::int32_t vk::VK_Read() {
-  if (closed || _card.handle == nullptr) return -1;
+Card::Card(HidDevice* board, std::int32_t address) {
+  _card.handle = board;
+  _card.address = address;
+  liveCard_ = this;
+}
+
+Card::~Card() {
+  Card* self = this;
+  liveCard_.compare_exchange_strong(self, nullptr);
+}
+
+// A failed exchange of an open card: the board stopped answering.
+std::int32_t Card::failed() {
+  if (!closed_ && stoppedAnswering_ && !toldStoppedAnswering_.exchange(true)) stoppedAnswering_();
+  return -1;
+}
+
+std::int32_t Card::VK_Read() {
+  if (closed_ || _card.handle == nullptr) return -1;
   Report in{};
   if (!_card.handle->read(in)) return failed();
   _card.digIns = in[1];
@@ -65,24 +63,34 @@ std::int32_t vk::VK_Read() {
   return 0;
 }
 
-bool waitForInputReport() {
-  // The handle is set once at start-up, before any thread that polls.
+bool Card::waitForInputReport() {
+  // The handle is set once, before any thread that polls.
   HidDevice* const device = _card.handle;
-  if (closed || device == nullptr) return false;
+  if (closed_ || device == nullptr) return false;
   if (device->waitForReport()) return true;
   failed();
   return false;
 }
 
-std::int32_t vk::VK_Write(std::int32_t code) {
-  const WriteInFlight counted;
-  if (closed || _card.handle == nullptr) return -1;
+std::int32_t Card::VK_Write(std::int32_t code) {
+  const WriteInFlight counted(writesInFlight_);
+  if (closed_ || _card.handle == nullptr) return -1;
   Report out;
-  buildOutputReport(code, out);
+  buildOutputReport(_card, code, out);
   return _card.handle->write(out) ? 0 : failed();
 }
 
-HidDevice* vk::VK_Open(std::int32_t card) {
+std::int32_t Card::setOutputs(std::uint8_t digOuts) {
+  _card.digOuts = digOuts;
+  return VK_Write(command::kSetOutputs);
+}
+
+std::int32_t Card::resetCounter(int counter) {
+  (counter == 1 ? _card.ctr1 : _card.ctr2) = 0;
+  return VK_Write(counter == 1 ? command::kResetCounter1 : command::kResetCounter2);
+}
+
+HidDevice* Card::VK_Open(std::int32_t card, OpenFailure* failure) {
   if (card < 0 || card > 9) return nullptr;  // the product number takes one digit
   const auto product = productId(card);
   auto& t = transport();
@@ -91,10 +99,14 @@ HidDevice* vk::VK_Open(std::int32_t card) {
   for (const auto& d : *devices) {
     if (!d.identified) return nullptr;
     if (d.vendor != kVendorId || d.product != product) continue;
-    std::string why;
+    OpenFailure why;
     auto dev = t.open(d.path, &why);
     if (!dev) {
-      openFailure = {d.path, why.empty() ? "it could not be opened" : why};
+      if (failure != nullptr) {
+        *failure = std::move(why);
+        failure->path = d.path;
+        if (failure->reason.empty()) failure->reason = "it could not be opened";
+      }
       return nullptr;
     }
     return dev.release();  // main keeps it for the whole run
@@ -102,48 +114,39 @@ HidDevice* vk::VK_Open(std::int32_t card) {
   return nullptr;
 }
 
-void closeCard() {
+void Card::closeCard() {
   std::lock_guard lock(mutCard);
-  if (closed) return;
-  _card.digOuts = 0;
-  vk::VK_Write(5);
-  closed = true;
+  if (closed_) return;
+  setOutputs(0);
+  closed_ = true;
 }
 
-bool cardClosed() { return closed; }
-
-void armEmergencyOff() {
+void Card::armEmergencyOff() {
   std::lock_guard lock(mutCard);
-  buildOutputReport(5, emergencyReport);
-  emergencyReport[2] = 0;
-  emergencyDevice = _card.handle;
+  buildOutputReport(_card, command::kSetOutputs, emergencyReport_);
+  emergencyReport_[2] = 0;
+  emergencyDevice_ = _card.handle;
 }
 
-void emergencyOff() noexcept {
-  HidDevice* const device = emergencyDevice;
-  if (device == nullptr || closed.exchange(true)) return;
+void Card::emergencyOff() noexcept {
+  HidDevice* const device = emergencyDevice_;
+  if (device == nullptr || closed_.exchange(true)) return;
   // A report already on its way lands first; not for long, as the dying
   // thread may be that writer itself.
-  for (int waited = 0; waited < 100 && writesInFlight > 0; ++waited) brevant::platform::sleepOneMillisecond();
-  device->emergencyWrite(emergencyReport);
+  for (int waited = 0; waited < 100 && writesInFlight_ > 0; ++waited) brevant::platform::sleepOneMillisecond();
+  device->emergencyWrite(emergencyReport_);
 }
 
-void onBoardStoppedAnswering(std::function<void()> handler) {
+void Card::onBoardStoppedAnswering(std::function<void()> handler) {
   std::lock_guard lock(mutCard);
-  stoppedAnswering = std::move(handler);
-  toldStoppedAnswering = false;
+  stoppedAnswering_ = std::move(handler);
+  toldStoppedAnswering_ = false;
 }
 
-const OpenFailure& lastOpenFailure() { return openFailure; }
+Card* liveCard() { return liveCard_.load(); }
 
-void resetCardForTest() {
-  std::lock_guard lock(mutCard);
-  _card = usb_K8055{};
-  closed = false;
-  emergencyDevice = nullptr;
-  openFailure = {};
-  stoppedAnswering = nullptr;
-  toldStoppedAnswering = false;
+void emergencyOff() noexcept {
+  if (Card* card = liveCard_.load()) card->emergencyOff();
 }
 
 }  // namespace tamsel

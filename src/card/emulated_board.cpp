@@ -307,20 +307,20 @@ class EmulatedTransport final : public HidTransport {
     return out;
   }
 
-  std::unique_ptr<HidDevice> open(const std::string& path, std::string* why) override {
+  std::unique_ptr<HidDevice> open(const std::string& path, OpenFailure* why) override {
     const std::string prefix = "emulated:";
     std::size_t i = cards_.size();
     if (path.rfind(prefix, 0) == 0) i = std::strtoul(path.c_str() + prefix.size(), nullptr, 10);
     if (i >= cards_.size()) {
-      if (why != nullptr) *why = "no such emulated board";
+      if (why != nullptr) *why = {{}, OpenError::Other, "no such emulated board"};
       return nullptr;
     }
     if (!present()) {
-      if (why != nullptr) *why = "no such emulated board";
+      if (why != nullptr) *why = {{}, OpenError::Other, "no such emulated board"};
       return nullptr;
     }
     if (cards_[i].busy) {
-      if (why != nullptr) *why = "held open by another program";
+      if (why != nullptr) *why = {{}, OpenError::InUse, "held open by another program"};
       return nullptr;
     }
     return std::make_unique<EmulatedDevice>(cards_[i].address, trace_, control_);

@@ -4,6 +4,8 @@
 // and falls back to a handle without any), so a board another program holds
 // would otherwise open, and then fail every exchange.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace tamsel {
@@ -28,6 +30,11 @@ class ExclusiveNode {
   // The held node, open for writing where that was allowed (Linux), so a
   // dying process can still send one report with write(2); -1 otherwise.
   int writableFd() const { return writable_ ? fd_ : -1; }
+
+  // A dying process's last report, straight to the held node: POSIX, one
+  // write(2), async-signal-safe, false when the node is not held writable;
+  // Windows: nullopt, there is no such path.
+  std::optional<bool> writeRaw(const void* data, std::size_t size) const noexcept;
 
  private:
   void release();

@@ -1,5 +1,5 @@
 #pragma once
-// The HID layer under tamsel::vk: what a platform's HID library gives us,
+// The HID layer under tamsel::Card: what a platform's HID library gives us,
 // and nothing more. Real boards come through hidapi, the emulated board
 // through the same interface.
 
@@ -21,6 +21,19 @@ struct HidDeviceInfo {
   // False when the platform listed the interface but could not tell its
   // identity; the search ends there.
   bool identified = true;
+};
+
+// Why a board that was found would not open.
+enum class OpenError {
+  InUse,             // another program holds it
+  PermissionDenied,  // the device node's permissions refuse us
+  Other,
+};
+
+struct OpenFailure {
+  std::string path;
+  OpenError error = OpenError::Other;
+  std::string reason;  // a few words for the user
 };
 
 class HidDevice {
@@ -54,8 +67,8 @@ class HidTransport {
   // enumeration itself failed.
   virtual std::optional<std::vector<HidDeviceInfo>> enumerate() = 0;
   // Opens one interface for reading and writing; on failure returns null
-  // and, when `why` is given, says why in a few words.
-  virtual std::unique_ptr<HidDevice> open(const std::string& path, std::string* why) = 0;
+  // and, when `why` is given, sets its error and reason.
+  virtual std::unique_ptr<HidDevice> open(const std::string& path, OpenFailure* why) = 0;
 };
 
 std::unique_ptr<HidTransport> makeHidapiTransport();

@@ -8,9 +8,6 @@
 #include <mutex>
 #include <utility>
 
-#ifdef __linux__
-#include <unistd.h>
-#endif
 
 #include "card/hid_transport.h"
 #include "card/exclusive_node.h"
@@ -28,15 +25,15 @@ std::string narrow(const wchar_t* w) {
 
 // Why hid_open_path failed, given its errno. A refusal by the node's
 // permissions is told in fixed words, whatever language the C library
-// speaks: start-up answers exactly those with the udev hint.
-std::string openFailureReason(int error) {
-  if (error == EACCES || error == EPERM) return "permission denied";
+// speaks.
+OpenFailure openFailure(int error) {
+  if (error == EACCES || error == EPERM) return {{}, OpenError::PermissionDenied, "permission denied"};
   std::string reason = narrow(hid_error(nullptr));
   if (error != 0) {
     if (!reason.empty()) reason += ": ";
     reason += std::strerror(error);
   }
-  return reason;
+  return {{}, OpenError::Other, reason};
 }
 
 // One hid_read_timeout, as readNewestReport wants it.
@@ -58,13 +55,9 @@ class HidapiDevice final : public HidDevice {
   }
 
   bool emergencyWrite(const Report& report) noexcept override {
-#ifdef __linux__
     // hidraw takes a report as one write(2), exactly as hid_write passes it.
-    const int fd = held_.writableFd();
-    return fd >= 0 && ::write(fd, report, kReportSize) == static_cast<ssize_t>(kReportSize);
-#else
+    if (const auto written = held_.writeRaw(report, kReportSize)) return *written;
     return HidDevice::emergencyWrite(report);
-#endif
   }
 
   bool waitForReport() override {
@@ -143,17 +136,17 @@ class HidapiTransport final : public HidTransport {
     return out;
   }
 
-  std::unique_ptr<HidDevice> open(const std::string& path, std::string* why) override {
+  std::unique_ptr<HidDevice> open(const std::string& path, OpenFailure* why) override {
     ExclusiveNode held;
     if (!held.take(path)) {
-      if (why != nullptr) *why = "in use by another program";
+      if (why != nullptr) *why = {{}, OpenError::InUse, "in use by another program"};
       return nullptr;
     }
     errno = 0;
     hid_device* dev = hid_open_path(path.c_str());
     if (dev == nullptr) {
       const int error = errno;  // before hid_error can change it
-      if (why != nullptr) *why = openFailureReason(error);
+      if (why != nullptr) *why = openFailure(error);
       return nullptr;
     }
     return std::make_unique<HidapiDevice>(dev, std::move(held));

@@ -5,17 +5,13 @@
 // priority, holding the lock, is itself kept off the CPU by other work.
 // Lockable like std::mutex, so std::lock_guard and std::unique_lock take it.
 
-#ifdef _WIN32
-#include <mutex>
-#else
-#include <pthread.h>
-#endif
+#include <memory>
 
 namespace tamsel {
 
 class InheritingMutex {
  public:
-  InheritingMutex() noexcept;
+  InheritingMutex();
   ~InheritingMutex();
   InheritingMutex(const InheritingMutex&) = delete;
   InheritingMutex& operator=(const InheritingMutex&) = delete;
@@ -29,11 +25,9 @@ class InheritingMutex {
   bool inheritsPriority() const { return inherits_; }
 
  private:
-#ifdef _WIN32
-  std::mutex mutex_;
-#else
-  pthread_mutex_t mutex_;
-#endif
+  // The platform's mutex: inheriting_mutex_posix.cpp, inheriting_mutex_windows.cpp.
+  struct Native;
+  std::unique_ptr<Native> native_;
   bool inherits_ = false;
 };
 

@@ -12,20 +12,20 @@ namespace brevant {
 namespace {
 constexpr auto kResetPause = std::chrono::milliseconds(100);
 
-bool cardClosedNow() {
-  std::lock_guard card(tamsel::mutCard);
-  return tamsel::cardClosed();
+bool cardClosedNow(tamsel::Card& card) {
+  std::lock_guard lock(card.mutCard);
+  return card.cardClosed();
 }
 }  // namespace
 
-InputShow showOnWindow(platform::UiCall& ui, delFunct5 inputLights) {
+InputShow showOnWindow(tamsel::Card& card, platform::UiCall& ui, delFunct5 inputLights) {
   InputShow s;
   s.here = inputLights;
-  s.fromTick = [&ui, inputLights](const InputReading& r) {
+  s.fromTick = [&card, &ui, inputLights](const InputReading& r) {
     bool shown = false;
     const bool ran = ui.call([&] {
       // A tick that read before the closing may reach the UI after it.
-      if (cardClosedNow()) return;
+      if (cardClosedNow(card)) return;
       inputLights(r.digs, r.ctr1, r.ctr2, r.ana1, r.ana2);
       shown = true;
     });
@@ -36,9 +36,10 @@ InputShow showOnWindow(platform::UiCall& ui, delFunct5 inputLights) {
 
 InputShow showNothing() { return {}; }
 
-InputPoller::InputPoller(platform::TimerFactory& timers, InputShow show, std::int32_t pollTime,
-                         std::string logFolder)
-    : show_(std::move(show)),
+InputPoller::InputPoller(tamsel::Card& card, platform::TimerFactory& timers, InputShow show,
+                         std::int32_t pollTime, std::string logFolder)
+    : card_(card),
+      show_(std::move(show)),
       _InputPollTime(std::clamp(pollTime, kMinPollTime, kMaxPollTime)),
       _LogfilePath(std::move(logFolder)) {
   tmrDoInputs = timers.makeRepeatingOnOwnThread([this](std::uint64_t) { tmrDoInputsElapsed(); });
@@ -51,9 +52,9 @@ void InputPoller::start() {
   InputReading r;
   std::int32_t address = 0;
   {
-    std::lock_guard card(tamsel::mutCard);
-    r = readingOfCard();
-    address = tamsel::_card.address;
+    std::lock_guard lock(card_.mutCard);
+    r = readingOfCard(card_);
+    address = card_._card.address;
   }
   showHere(r);
   write(address, r);
@@ -75,14 +76,14 @@ void InputPoller::tmrDoInputsElapsed() {
   // The wait for the board is made without the card lock, so a step's
   // report never waits for it; the read under the lock then finds the
   // report there.
-  if (stopped_ || !tamsel::waitForInputReport()) return;
+  if (stopped_ || !card_.waitForInputReport()) return;
   {
-    std::lock_guard card(tamsel::mutCard);
+    std::lock_guard lock(card_.mutCard);
     if (stopped_) return;
     // Also refused once the closing report is out: nothing is read then.
-    if (tamsel::vk::VK_Read() == -1) return;  // keep the last reading, try again next tick
-    r = readingOfCard();
-    address = tamsel::_card.address;
+    if (card_.VK_Read() == -1) return;  // keep the last reading, try again next tick
+    r = readingOfCard(card_);
+    address = card_._card.address;
   }
   if (show_.fromTick && !show_.fromTick(r)) return;
   write(address, r);
@@ -94,7 +95,7 @@ void InputPoller::showHere(const InputReading& r) const {
 
 void InputPoller::write(std::int32_t address, const InputReading& r) {
   std::lock_guard gate(writeGate_);
-  if (stopped_ || cardClosedNow()) return;
+  if (stopped_ || cardClosedNow(card_)) return;
   logWriter(logfilePath(), address, r);
 }
 
@@ -107,13 +108,12 @@ void InputPoller::bttnCtr1Res_Click() { resetCounter(1); }
 void InputPoller::bttnCtr2Res_Click() { resetCounter(2); }
 
 void InputPoller::resetCounter(int counter) {
-  std::lock_guard card(tamsel::mutCard);
-  if (stopped_ || tamsel::cardClosed()) return;
-  (counter == 1 ? tamsel::_card.ctr1 : tamsel::_card.ctr2) = 0;
-  tamsel::vk::VK_Write(counter == 1 ? 3 : 4);
-  const InputReading r = readingOfCard();
+  std::lock_guard lock(card_.mutCard);
+  if (stopped_ || card_.cardClosed()) return;
+  card_.resetCounter(counter);
+  const InputReading r = readingOfCard(card_);
   showHere(r);
-  logWriter(logfilePath(), tamsel::_card.address, r);
+  logWriter(logfilePath(), card_._card.address, r);
   std::this_thread::sleep_for(kResetPause);
 }
 

@@ -10,7 +10,7 @@
 //                      settings._InputPollTime, settings._LogfilePath);
 //   poller.start();                    // shows and writes once, then polls
 //   ...                                // handlers call the *_Click / *_ValueChanged operations
-//   poller.stop(); tamsel::closeCard();  // at closing, in this order
+//   poller.stop(); card.closeCard();  // at closing, in this order
 //
 //   // brevant-run: nothing shown, every successful read written
 //   InputPoller poller(timers, showNothing(), settings._InputPollTime, settings._LogfilePath);
@@ -49,7 +49,7 @@ struct InputShow {
 
 // The window's: `inputLights` sets the labels, on the UI thread; ticks hand
 // it over through ui.call, and show nothing once the card is closed.
-InputShow showOnWindow(platform::UiCall& ui, delFunct5 inputLights);
+InputShow showOnWindow(tamsel::Card& card, platform::UiCall& ui, delFunct5 inputLights);
 // brevant-run's.
 InputShow showNothing();
 
@@ -57,7 +57,7 @@ class InputPoller {
  public:
   // Makes the repeating timer tmrDoInputs, not started. pollTime is in ms
   // (brought into kMinPollTime..kMaxPollTime); logFolder is the folder of the log file.
-  InputPoller(platform::TimerFactory& timers, InputShow show, std::int32_t pollTime,
+  InputPoller(tamsel::Card& card, platform::TimerFactory& timers, InputShow show, std::int32_t pollTime,
               std::string logFolder);
   // Destroy only once no tick can run any more (after the timer factory's
   // shutdown()).
@@ -71,7 +71,7 @@ class InputPoller {
   void start();
   // From its return on, no tick reads, shows or writes anything, and the
   // counter resets do nothing. Call it just before the closing report
-  // (tamsel::closeCard), which alone already stops reads and shows.
+  // (Card::closeCard), which alone already stops reads and shows.
   void stop();
 
   // One poll tick; tmrDoInputs calls it on a pool thread. Wait for the
@@ -103,6 +103,7 @@ class InputPoller {
   void showHere(const InputReading& r) const;
   void write(std::int32_t address, const InputReading& r);
 
+  tamsel::Card& card_;
   InputShow show_;
   std::int32_t _InputPollTime;
   mutable std::mutex pathMutex_;  // _LogfilePath: set on the UI thread, read by ticks

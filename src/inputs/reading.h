@@ -27,8 +27,8 @@ inline bool inputOn(std::int32_t digs, std::size_t input0) {
 
 // The last reading as the card record holds it; the caller holds mutCard
 // where other threads may touch the record.
-inline InputReading readingOfCard() {
-  const auto& c = tamsel::_card;
+inline InputReading readingOfCard(const tamsel::Card& card) {
+  const auto& c = card._card;
   return {c.digIns, c.ctr1, c.ctr2, c.anaIn1, c.anaIn2};
 }
 

@@ -90,8 +90,8 @@ struct Outputs::Impl {
   }
 };
 
-Outputs::Outputs(platform::TimerFactory& timers, platform::UiCall& ui, delFunct lights)
-    : impl_(std::make_unique<Impl>(ui, std::move(lights))) {
+Outputs::Outputs(tamsel::Card& card, platform::TimerFactory& timers, platform::UiCall& ui, delFunct lights)
+    : card_(card), impl_(std::make_unique<Impl>(ui, std::move(lights))) {
   for (int c = 0; c < kOutputs; ++c) {
     const auto connect = [&](TimerRow row, void (Outputs::*handler)(int, std::uint64_t)) {
       impl_->tmrTimes[row][c] =
@@ -116,21 +116,17 @@ Outputs::~Outputs() {
 void Outputs::turnOutOn(int iOut) {
   if (!validOutput(iOut)) return;
   impl_->showLight(iOut);
-  std::lock_guard lock(tamsel::mutCard);
+  std::lock_guard lock(card_.mutCard);
   // After the closing report the record stays as the board was left.
-  if (tamsel::cardClosed()) return;
-  tamsel::_card.digOuts = static_cast<std::uint8_t>(tamsel::_card.digOuts | maskOf(iOut));
-  tamsel::vk::VK_Write(5);
+  if (card_.cardClosed()) return;
+  card_.setOutputs(static_cast<std::uint8_t>(card_._card.digOuts | maskOf(iOut)));
 }
 
 void Outputs::turnOutOff(int iOut) {
   if (!validOutput(iOut)) return;
   {
-    std::lock_guard lock(tamsel::mutCard);
-    if (!tamsel::cardClosed()) {
-      tamsel::_card.digOuts = static_cast<std::uint8_t>(tamsel::_card.digOuts & ~maskOf(iOut));
-      tamsel::vk::VK_Write(5);
-    }
+    std::lock_guard lock(card_.mutCard);
+    if (!card_.cardClosed()) card_.setOutputs(static_cast<std::uint8_t>(card_._card.digOuts & ~maskOf(iOut)));
   }
   impl_->showLight(10 * iOut);
 }

@@ -13,6 +13,10 @@
 #include "platform/timer.h"
 #include "platform/ui_call.h"
 
+namespace tamsel {
+class Card;
+}
+
 namespace brevant {
 
 class Outputs {
@@ -20,10 +24,11 @@ class Outputs {
   // Rows of tmrTimes.
   enum TimerRow { offTimer = 0, onTimer = 1, pulseTimer = 2 };
 
-  // `lights` (Lights) runs on the UI thread through `ui` with an indicator
-  // code (n: output n on, 10*n: off). Makes the 24 one-shot timers in this
-  // order: for outputs 1 to 8, the off, on and pulse timer of each.
-  Outputs(platform::TimerFactory& timers, platform::UiCall& ui, delFunct lights);
+  // Switches `card`'s outputs; `lights` (Lights) runs on the UI thread
+  // through `ui` with an indicator code (n: output n on, 10*n: off). Makes
+  // the 24 one-shot timers in this order: for outputs 1 to 8, the off, on
+  // and pulse timer of each.
+  Outputs(tamsel::Card& card, platform::TimerFactory& timers, platform::UiCall& ui, delFunct lights);
   // No expiry handler runs once this returns. Detach `ui` first when
   // destroying on the UI thread, or a handler waiting for an indicator
   // would wait for this thread.
@@ -58,6 +63,7 @@ class Outputs {
   void tmrPulseTimerElapsed(int column, std::uint64_t generation);
 
   struct Impl;
+  tamsel::Card& card_;
   std::unique_ptr<Impl> impl_;
 };
 

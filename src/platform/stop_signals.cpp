@@ -1,10 +1,17 @@
 #include "platform/stop_signals.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <atomic>
+#include <future>
+#else
 #include <pthread.h>
+#include <signal.h>
 #endif
 
 #include <csignal>
+#include <thread>
 
 namespace brevant::platform {
 
@@ -92,32 +99,48 @@ void StopSignals::deliver(int signal) {
 
 #ifdef _WIN32
 
-StopSignals::StopSignals() {
-  shutDown_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // released by the end of the process
-  instance_ = this;
-  SetConsoleCtrlHandler(&StopSignals::consoleEvent, TRUE);
-  std::future<HWND> window = sessionMade_.get_future();
-  sessionWatcher_ = std::thread([this] { watchSessionEnd(sessionMade_); });
-  sessionWindow_ = window.get();
+struct StopSignals::Watcher {
+  static bool deliverFromOutside(int signal);
+  static void awaitShutDown();
+  static BOOL WINAPI consoleEvent(DWORD type);
+  static void watchSessionEnd(std::promise<HWND>& made);
+  static LRESULT CALLBACK sessionMessage(HWND window, UINT message, WPARAM w, LPARAM l);
+
+  static inline std::atomic<int> inFlight_ = 0;
+  static inline std::atomic<StopSignals*> instance_ = nullptr;
+  static inline HANDLE shutDown_ = nullptr;
+  std::promise<HWND> sessionMade_;  // outlives the watcher's use of it
+  std::thread sessionWatcher_;
+  HWND sessionWindow_ = nullptr;
+};
+
+StopSignals::StopSignals() : watcher_(std::make_unique<Watcher>()) {
+  Watcher& w = *watcher_;
+  Watcher::shutDown_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // released by the end of the process
+  Watcher::instance_ = this;
+  SetConsoleCtrlHandler(&Watcher::consoleEvent, TRUE);
+  std::future<HWND> window = w.sessionMade_.get_future();
+  w.sessionWatcher_ = std::thread([&w] { Watcher::watchSessionEnd(w.sessionMade_); });
+  w.sessionWindow_ = window.get();
 }
 
 StopSignals::~StopSignals() {
   shutDownDone();
-  SetConsoleCtrlHandler(&StopSignals::consoleEvent, FALSE);
-  instance_ = nullptr;
+  SetConsoleCtrlHandler(&Watcher::consoleEvent, FALSE);
+  Watcher::instance_ = nullptr;
   // A handler that found this object before it was unhooked is let finish.
-  while (inFlight_ > 0) Sleep(1);
-  if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_CLOSE, 0, 0);
-  sessionWatcher_.join();
+  while (Watcher::inFlight_ > 0) Sleep(1);
+  if (watcher_->sessionWindow_ != nullptr) PostMessageW(watcher_->sessionWindow_, WM_CLOSE, 0, 0);
+  watcher_->sessionWatcher_.join();
 }
 
 void StopSignals::shutDownDone() {
-  if (shutDown_ != nullptr) SetEvent(shutDown_);
+  if (Watcher::shutDown_ != nullptr) SetEvent(Watcher::shutDown_);
 }
 
 // Hands a signal from a thread of the system's to the object, if it is
 // still there; false when it is gone.
-bool StopSignals::deliverFromOutside(int signal) {
+bool StopSignals::Watcher::deliverFromOutside(int signal) {
   ++inFlight_;
   StopSignals* const self = instance_;
   if (self != nullptr) self->deliver(signal);
@@ -128,11 +151,11 @@ bool StopSignals::deliverFromOutside(int signal) {
 // Windows ends the process as soon as the handler of a console close or of
 // the session's end returns: wait for the shutdown, but return before
 // Windows' own limit of about 5 s.
-void StopSignals::awaitShutDown() {
+void StopSignals::Watcher::awaitShutDown() {
   if (shutDown_ != nullptr) WaitForSingleObject(shutDown_, 4000);
 }
 
-BOOL WINAPI StopSignals::consoleEvent(DWORD type) {
+BOOL WINAPI StopSignals::Watcher::consoleEvent(DWORD type) {
   if (!deliverFromOutside(type == CTRL_C_EVENT ? 2 : 15)) return FALSE;
   if (type == CTRL_CLOSE_EVENT) awaitShutDown();
   return TRUE;
@@ -141,9 +164,9 @@ BOOL WINAPI StopSignals::consoleEvent(DWORD type) {
 // A console program that has loaded user32.dll (Qt does) hears of log-off
 // and shut-down only as messages to a top-level window: a hidden one, on a
 // thread of its own.
-void StopSignals::watchSessionEnd(std::promise<HWND>& made) {
+void StopSignals::Watcher::watchSessionEnd(std::promise<HWND>& made) {
   WNDCLASSW kind{};
-  kind.lpfnWndProc = &StopSignals::sessionMessage;
+  kind.lpfnWndProc = &Watcher::sessionMessage;
   kind.hInstance = GetModuleHandleW(nullptr);
   kind.lpszClassName = L"brevant-run session end";
   RegisterClassW(&kind);
@@ -155,7 +178,7 @@ void StopSignals::watchSessionEnd(std::promise<HWND>& made) {
   while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
 }
 
-LRESULT CALLBACK StopSignals::sessionMessage(HWND window, UINT message, WPARAM w, LPARAM l) {
+LRESULT CALLBACK StopSignals::Watcher::sessionMessage(HWND window, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_QUERYENDSESSION:
       return TRUE;
@@ -175,7 +198,13 @@ LRESULT CALLBACK StopSignals::sessionMessage(HWND window, UINT message, WPARAM w
 
 #else
 
-StopSignals::StopSignals() {
+struct StopSignals::Watcher {
+  sigset_t set{};
+  std::thread thread;
+};
+
+StopSignals::StopSignals() : watcher_(std::make_unique<Watcher>()) {
+  sigset_t& set_ = watcher_->set;
   sigemptyset(&set_);
   for (const int s : signalsThat(SignalEnd::Stop)) sigaddset(&set_, s);
   pthread_sigmask(SIG_BLOCK, &set_, nullptr);
@@ -183,7 +212,17 @@ StopSignals::StopSignals() {
   // signal never reaches sigwait; here each of them is always STOP.
   for (const int s : signalsThat(SignalEnd::Stop)) std::signal(s, SIG_DFL);
   for (const int s : signalsThat(SignalEnd::Ignore)) std::signal(s, SIG_IGN);
-  watcher_ = std::thread([this] { watch(); });
+  watcher_->thread = std::thread([this] {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&watcher_->set, &signal) != 0) continue;
+      {
+        std::lock_guard lock(mutex_);
+        if (quitting_) return;
+      }
+      deliver(signal);
+    }
+  });
 }
 
 StopSignals::~StopSignals() {
@@ -191,23 +230,11 @@ StopSignals::~StopSignals() {
     std::lock_guard lock(mutex_);
     quitting_ = true;
   }
-  pthread_kill(watcher_.native_handle(), SIGTERM);
-  watcher_.join();
+  pthread_kill(watcher_->thread.native_handle(), SIGTERM);
+  watcher_->thread.join();
 }
 
 void StopSignals::shutDownDone() {}
-
-void StopSignals::watch() {
-  for (;;) {
-    int signal = 0;
-    if (sigwait(&set_, &signal) != 0) continue;
-    {
-      std::lock_guard lock(mutex_);
-      if (quitting_) return;
-    }
-    deliver(signal);
-  }
-}
 
 #endif
 

@@ -5,19 +5,10 @@
 // call of a handler on a thread of its own.
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include <atomic>
-#include <future>
-#else
-#include <signal.h>
-#endif
 
 namespace brevant::platform {
 
@@ -59,24 +50,10 @@ class StopSignals {
  private:
   void deliver(int signal);
 
-#ifdef _WIN32
-  static bool deliverFromOutside(int signal);
-  static void awaitShutDown();
-  static BOOL WINAPI consoleEvent(DWORD type);
-  static void watchSessionEnd(std::promise<HWND>& made);
-  static LRESULT CALLBACK sessionMessage(HWND window, UINT message, WPARAM w, LPARAM l);
-
-  static inline std::atomic<int> inFlight_ = 0;
-  static inline std::atomic<StopSignals*> instance_ = nullptr;
-  static inline HANDLE shutDown_ = nullptr;
-  std::promise<HWND> sessionMade_;  // outlives the watcher's use of it
-  std::thread sessionWatcher_;
-  HWND sessionWindow_ = nullptr;
-#else
-  void watch();
-  sigset_t set_{};
-  std::thread watcher_;
-#endif
+  // The platform's watching: the signal thread (POSIX), the console's
+  // handler and a hidden window for the session's end (Windows).
+  struct Watcher;
+  std::unique_ptr<Watcher> watcher_;
 
   std::mutex mutex_;
   Handler handler_;

@@ -39,25 +39,6 @@ class RecordingBoard final : public tamsel::HidDevice {
   bool recording_ = false;
 };
 
-// The card record holds the recording board while a play lasts.
-class BorrowedCard {
- public:
-  explicit BorrowedCard(tamsel::HidDevice* board) {
-    std::lock_guard lock(tamsel::mutCard);
-    saved_ = tamsel::_card;
-    tamsel::_card.handle = board;
-  }
-  ~BorrowedCard() {
-    std::lock_guard lock(tamsel::mutCard);
-    tamsel::_card = saved_;
-  }
-  BorrowedCard(const BorrowedCard&) = delete;
-  BorrowedCard& operator=(const BorrowedCard&) = delete;
-
- private:
-  tamsel::usb_K8055 saved_{};
-};
-
 }  // namespace
 
 TimelineResult playTimeline(const std::filesystem::path& file, const LocaleForms& locale,
@@ -77,7 +58,6 @@ TimelineResult playTimeline(const std::filesystem::path& file, const LocaleForms
   }
 
   RecordingBoard board(time, sink);
-  BorrowedCard card(&board);
   platform::EventQueue events;
   const std::vector<int>* lines = nullptr;  // each step's file line, once loaded
 
@@ -96,7 +76,7 @@ TimelineResult playTimeline(const std::filesystem::path& file, const LocaleForms
     sink(e);
   };
   // No poll, no input log, no lock file: the poller is made but never started.
-  Program program(0, Settings{}, std::move(sinks), time.makeClock(), time.makeTimers());
+  Program program(&board, 0, Settings{}, std::move(sinks), time.makeClock(), time.makeTimers());
 
   result.load = program.load(file, locale, Pipes::ReadToEnd);
   if (!result.load.table) return result;

@@ -99,9 +99,9 @@ BoardList listBoards() {
         if (b.driver.empty()) b.driver = "another copy";
         judgeWithoutOpening(b);
       } else {
-        std::string why;
+        tamsel::OpenFailure why;
         b.mayOpen = transport.open(d.path, &why) != nullptr;  // closed again at once
-        if (!b.mayOpen) b.refusal = why.empty() ? "it could not be opened" : why;
+        if (!b.mayOpen) b.refusal = why.reason.empty() ? "it could not be opened" : why.reason;
       }
       list.boards.push_back(std::move(b));
     }

@@ -170,7 +170,8 @@ int run(int argc, char** argv) {
     start = std::move(*found);
   }
   if (args.allOff) {
-    if (brevant::switchAllOff(start.address)) return kRunOk;
+    tamsel::Card card(start.board, start.address);
+    if (brevant::switchAllOff(card)) return kRunOk;
     error("brevant-run: the board at address " + std::to_string(start.address) +
           " did not take the all-off report");
     return kRunFailed;
@@ -204,12 +205,11 @@ int run(int argc, char** argv) {
   std::string settingsRefused;
   const brevant::Settings settings = brevant::iniReader({}, &settingsRefused);
   if (!settingsRefused.empty()) error("brevant-run: " + settingsRefused);
-  brevant::Program program(start.address, settings, std::move(sinks));
-  tamsel::armEmergencyOff();
+  brevant::Program program(start.board, start.address, settings, std::move(sinks));
   // Said once; the run goes on with the last values, as the window does,
   // unless --exit-on-loss ends it.
   std::atomic<bool> boardLost = false;
-  tamsel::onBoardStoppedAnswering([&error, &boardLost, &events, &program, &args] {
+  program.card().onBoardStoppedAnswering([&error, &boardLost, &events, &program, &args] {
     const std::string when = localTimeText(std::chrono::system_clock::now());
     error("brevant-run: " + when + " the board stopped answering");
     notifyService(statusMessage("The K8055 board stopped answering (" + when + ")"));
@@ -280,7 +280,7 @@ int run(int argc, char** argv) {
   const brevant::RunEnd end = sequencer.lastRunEnd();  // the sequencer goes with shutDown
   program.close(false);
   program.shutDown();  // no tick or expiry runs past here
-  tamsel::onBoardStoppedAnswering(nullptr);
+  program.card().onBoardStoppedAnswering(nullptr);
   signals.shutDownDone();
   if (boardLost) {
     // The closing report went to a board that no longer answers.

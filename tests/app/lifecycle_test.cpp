@@ -180,7 +180,7 @@ TEST_F(LifecycleTest, TheLinkOpensOnlyWebAddresses) {
 TEST_F(LifecycleTest, ExitSwitchesEverythingOffAndSavesTheSettings) {
   open();
   find<QSpinBox>("nudInputPollTime")->setValue(500);
-  tamsel::_card.digOuts = 0x81;  // as a test button or a run would leave them
+  tamsel::liveCard()->_card.digOuts = 0x81;  // as a test button or a run would leave them
   QTest::mouseClick(find("bttnExit"), Qt::LeftButton);
   EXPECT_FALSE(window_->isVisible());
   EXPECT_EQ(lastReport(), outputsReport(0));
@@ -189,7 +189,7 @@ TEST_F(LifecycleTest, ExitSwitchesEverythingOffAndSavesTheSettings) {
 
 TEST_F(LifecycleTest, TheCloseBoxClosesTheSameWay) {
   open();
-  tamsel::_card.digOuts = 0x10;
+  tamsel::liveCard()->_card.digOuts = 0x10;
   window_->close();
   EXPECT_EQ(lastReport(), outputsReport(0));
   EXPECT_EQ(readFile("lorimet.ini"), "1000\r\n" + QDir::toNativeSeparators(dir_.path()) + "\r\n");

@@ -34,7 +34,6 @@ TEST_F(StartupTest, OpensWithNoProgramFileAndOnlyOpenFileUsable) {
 
 TEST_F(StartupTest, TheBoardSeesOneReadThenCodesOneTwoFiveAllOff) {
   card_.device.queueRead({0, 0xFF, 0, 0, 0, 0, 0, 0, 0});
-  tamsel::_card.digOuts = 0xA5;  // left on by an earlier program
   open(0, false);
   EXPECT_EQ(card_.device.reads(), 1);
   const std::vector<Bytes> expected = {{0, 1, 0, 0, 0, 0, 0, 16, 16},

@@ -71,8 +71,8 @@ class WindowTest : public ::testing::Test {
   // Builds the window as main does; `show` also shows it and waits.
   brevant::Form1& open(short address = 0, bool show = true,
                        std::unique_ptr<brevant::platform::Clock> clock = nullptr) {
-    window_ = clock ? std::make_unique<brevant::Form1>(address, std::move(clock))
-                    : std::make_unique<brevant::Form1>(address);
+    window_ = clock ? std::make_unique<brevant::Form1>(&card_.device, address, std::move(clock))
+                    : std::make_unique<brevant::Form1>(&card_.device, address);
     if (show) {
       window_->show();
       EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -132,7 +132,7 @@ class WindowTest : public ::testing::Test {
 
   QString status() const { return find<QLabel>("lblStatus")->text(); }
 
-  testing_support::CardFixture card_{0};
+  testing_support::RecordedBoard card_;
   QTemporaryDir dir_;
   QString previousDir_;
   std::unique_ptr<brevant::Form1> window_;

@@ -41,7 +41,7 @@ class ProgramTest : public ::testing::Test {
       runButtons = c.runButtons;
     };
     sinks.run.progress = [this](std::int64_t n) { progress.push_back(n); };
-    program = std::make_unique<Program>(0, brevant::Settings{500, dir.str()}, std::move(sinks),
+    program = std::make_unique<Program>(&card.device, 0, brevant::Settings{500, dir.str()}, std::move(sinks),
                                         std::make_unique<testing_support::TestClock>(testing_support::at(0, 12, 0, 0)),
                                         std::make_unique<testing_support::ManualTimerFactory>());
   }
@@ -63,7 +63,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   testing_support::TempDir dir;
-  testing_support::CardFixture card;
+  testing_support::RecordedBoard card;
   std::unique_ptr<Program> program;
   std::vector<std::string> statuses;
   std::optional<bool> runButtons;
@@ -106,8 +106,6 @@ TEST_F(ProgramTest, LoadsReachTheRunSinkAsChangesOfState) {
     statuses.clear();
     progress.clear();
     card.device.clear();
-    tamsel::resetCardForTest();
-    tamsel::_card.handle = &card.device;
     make();
     statuses.clear();
     int n = 0;
@@ -130,16 +128,14 @@ TEST_F(ProgramTest, ClosingSendsTheLastReportOnceAndSavesWhenAsked) {
     std::filesystem::remove(dir.path() / "lorimet.ini");
     program.reset();
     card.device.clear();
-    tamsel::resetCardForTest();
-    tamsel::_card.handle = &card.device;
     make();
-    tamsel::_card.digOuts = 0x81;  // outputs 1 and 8 left on
+    program->card()._card.digOuts = 0x81;  // outputs 1 and 8 left on
     program->close(save);
     program->close(save);
     const auto r = reports();
     ASSERT_EQ(r.size(), 4u);
     EXPECT_EQ(r.back(), (std::pair<unsigned, unsigned>{5, 0}));
-    EXPECT_EQ(tamsel::vk::VK_Write(5), -1);  // nothing after the last report
+    EXPECT_EQ(program->card().VK_Write(5), -1);  // nothing after the last report
     EXPECT_EQ(std::filesystem::exists(dir.path() / "lorimet.ini"), save);
     if (save) {
       std::string saved = "500\r\n";

@@ -27,11 +27,8 @@ class StartUp : public ::testing::Test {
                "-" + std::to_string(::getpid()));
     std::filesystem::create_directories(runtime);
     ::setenv("XDG_RUNTIME_DIR", runtime.string().c_str(), 1);
-    tamsel::resetCardForTest();
   }
   void TearDown() override {
-    delete tamsel::_card.handle;
-    tamsel::resetCardForTest();
     tamsel::setTransport(nullptr);
     std::filesystem::remove_all(runtime);
   }
@@ -71,17 +68,16 @@ TEST_F(StartUp, UsesTheLowestAddressWithABoard) {
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(r.address, c.address);
     EXPECT_EQ(t.enumerations, c.address < 0 ? 4 : c.address + 1) << "one probe per address";
-    EXPECT_EQ(tamsel::_card.handle != nullptr, c.address >= 0);
-    delete tamsel::_card.handle;
-    tamsel::_card.handle = nullptr;
+    EXPECT_EQ(r.board != nullptr, c.address >= 0);
+    delete r.board;
   }
 }
 
 TEST_F(StartUp, SecondStartInTheSameSessionIsRefusedWithoutAProbe) {
   use({board(0)});
-  ASSERT_EQ(brevant::startUp().outcome, brevant::StartOutcome::Ready);
-  delete tamsel::_card.handle;
-  tamsel::_card.handle = nullptr;
+  const auto first = brevant::startUp();
+  ASSERT_EQ(first.outcome, brevant::StartOutcome::Ready);
+  delete first.board;
   ScriptedTransport& t = use({board(0)});
   EXPECT_EQ(brevant::startUp().outcome, brevant::StartOutcome::OtherInstance);
   EXPECT_EQ(t.enumerations, 0);
@@ -138,8 +134,7 @@ TEST_F(StartUp, AnAddressAskedForIsTheOnlyOneTried) {
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(r.address, c.outcome == brevant::StartOutcome::Ready ? c.card : -1);
     EXPECT_EQ(t.opened, c.opened);
-    delete tamsel::_card.handle;
-    tamsel::_card.handle = nullptr;
+    delete r.board;
   }
 }
 
@@ -165,8 +160,7 @@ TEST_F(StartUp, ABoardAnotherCopyDrivesIsLeftAlone) {
   EXPECT_EQ(r.outcome, brevant::StartOutcome::Ready);
   EXPECT_EQ(r.address, 3);
   EXPECT_EQ(t->opened, std::vector<std::string>{"/dev/hidraw3"});
-  delete tamsel::_card.handle;
-  tamsel::_card.handle = nullptr;
+  delete r.board;
 
 #ifndef _WIN32  // Windows: the named mutex is held until the process ends
   runtime /= "x";  // a fresh instance lock, the card lock still held
@@ -186,35 +180,35 @@ TEST_F(StartUp, ABoardAnotherCopyDrivesIsLeftAlone) {
 TEST_F(StartUp, ACopyForOneAddressRunsBesideTheOneCopyRule) {
   ASSERT_EQ(brevant::platform::acquireInstanceLock(), brevant::platform::InstanceLock::Acquired);
   use({board(2)});
-  EXPECT_EQ(brevant::startUp(2).outcome, brevant::StartOutcome::Ready);
-  delete tamsel::_card.handle;
-  tamsel::_card.handle = nullptr;
+  const auto first = brevant::startUp(2);
+  EXPECT_EQ(first.outcome, brevant::StartOutcome::Ready);
+  delete first.board;
   use({board(2)});
   EXPECT_EQ(brevant::startUp().outcome, brevant::StartOutcome::OtherInstance);
 }
 
 TEST(SwitchAllOff, OneReportWithEveryOutputOff) {
-  CardFixture card;
-  tamsel::_card.digOuts = 0xFF;  // left on by a program that crashed
-  EXPECT_TRUE(brevant::switchAllOff(3));
+  CardFixture card(3);
+  card._card.digOuts = 0xFF;  // left on by a program that crashed
+  EXPECT_TRUE(brevant::switchAllOff(card));
   EXPECT_EQ(card.device.reads(), 0);
-  EXPECT_EQ(tamsel::_card.address, 3);
+  EXPECT_EQ(card._card.address, 3);
   EXPECT_EQ(card.device.written(), (std::vector<Bytes>{{0, 5, 0, 0, 0, 0, 0, 16, 16}}));
   card.device.failWrites = true;
-  EXPECT_FALSE(brevant::switchAllOff(3));
+  EXPECT_FALSE(brevant::switchAllOff(card));
 }
 
 TEST(InitCard, ReadsOnceThenPutsTheBoardInAKnownState) {
-  CardFixture card;
-  tamsel::_card.digOuts = 0xFF;  // left on by an earlier program
-  tamsel::_card.out7 = 0;
-  tamsel::_card.out8 = 0;
+  CardFixture card(2);
+  card._card.digOuts = 0xFF;  // left on by an earlier program
+  card._card.out7 = 0;
+  card._card.out8 = 0;
   card.device.queueRead({0, 0x11, 0, 128, 255, 0x34, 0x12, 0x00, 0x01});
-  brevant::initCard(2);
+  brevant::initCard(card);
   EXPECT_EQ(card.device.reads(), 1);
-  EXPECT_EQ(tamsel::_card.address, 2);
-  EXPECT_EQ(tamsel::_card.digIns, 0x11);
-  EXPECT_EQ(tamsel::_card.ctr1, 4660);
+  EXPECT_EQ(card._card.address, 2);
+  EXPECT_EQ(card._card.digIns, 0x11);
+  EXPECT_EQ(card._card.ctr1, 4660);
   EXPECT_EQ(card.device.written(), (std::vector<Bytes>{{0, 1, 0, 0, 0, 0, 0, 16, 16},
                                                        {0, 2, 0, 0, 0, 0, 0, 16, 16},
                                                        {0, 5, 0, 0, 0, 0, 0, 16, 16}}));
@@ -222,11 +216,11 @@ TEST(InitCard, ReadsOnceThenPutsTheBoardInAKnownState) {
 
 TEST(InitCard, FailedReadLeavesZeros) {
   CardFixture card;
-  tamsel::_card.anaIn1 = 77;
+  card._card.anaIn1 = 77;
   card.device.failReads = true;
-  brevant::initCard(0);
-  EXPECT_EQ(tamsel::_card.anaIn1, 0);
-  EXPECT_EQ(tamsel::_card.digIns, 0);
+  brevant::initCard(card);
+  EXPECT_EQ(card._card.anaIn1, 0);
+  EXPECT_EQ(card._card.digIns, 0);
   EXPECT_EQ(card.device.written().size(), 3u);
 }
 

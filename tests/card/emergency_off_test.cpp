@@ -32,18 +32,18 @@ class EmergencyOff : public ::testing::Test {
     trace = fs::temp_directory_path() /
             ("emergency-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + ".trace");
     fs::remove(trace);
-    tamsel::resetCardForTest();
     tamsel::setTransport(tamsel::makeEmulatedTransport({"0", trace.string(), ""}));
-    tamsel::_card.handle = tamsel::vk::VK_Open(0);
-    ASSERT_NE(tamsel::_card.handle, nullptr);
-    tamsel::_card.out7 = tamsel::_card.out8 = 16;
-    tamsel::vk::VK_Write(1);
-    tamsel::_card.digOuts = 0x81;  // outputs 1 and 8 on, as a run leaves them
-    tamsel::vk::VK_Write(5);
+    board.reset(tamsel::Card::VK_Open(0));
+    ASSERT_NE(board, nullptr);
+    card = std::make_unique<tamsel::Card>(board.get());
+    card->_card.out7 = card->_card.out8 = 16;
+    card->VK_Write(1);
+    card->_card.digOuts = 0x81;  // outputs 1 and 8 on, as a run leaves them
+    card->VK_Write(5);
   }
   void TearDown() override {
-    delete tamsel::_card.handle;  // lets go of the trace, which Windows will not delete while open
-    tamsel::resetCardForTest();
+    card.reset();
+    board.reset();  // lets go of the trace, which Windows will not delete while open
     tamsel::setTransport(nullptr);
     fs::remove(trace);
   }
@@ -58,6 +58,8 @@ class EmergencyOff : public ::testing::Test {
   }
 
   fs::path trace;
+  std::unique_ptr<tamsel::HidDevice> board;
+  std::unique_ptr<tamsel::Card> card;
 };
 
 constexpr const char* kAllOff = "00 05 00 00 00 00 00 10 10";
@@ -74,16 +76,16 @@ class EmergencyOffCases : public EmergencyOff, public ::testing::WithParamInterf
 
 TEST_P(EmergencyOffCases, SendsTheAllOffReportOnceAndClosesTheCard) {
   const Case& c = GetParam();
-  if (c.arm) tamsel::armEmergencyOff();
-  if (c.closeFirst) tamsel::closeCard();
-  tamsel::emergencyOff();
+  if (c.arm) card->armEmergencyOff();
+  if (c.closeFirst) card->closeCard();
+  tamsel::emergencyOff();  // as the crash guard calls it, on the live card
   std::vector<std::string> got = outs();
   ASSERT_FALSE(got.empty());
   got.erase(got.begin());  // the code-1 report
   EXPECT_EQ(got, c.last);
   // Armed, nothing reaches the board after it; unarmed, nothing changed.
-  EXPECT_EQ(tamsel::vk::VK_Write(5), c.arm || c.closeFirst ? -1 : 0);
-  EXPECT_EQ(tamsel::vk::VK_Read(), c.arm || c.closeFirst ? -1 : 0);
+  EXPECT_EQ(card->VK_Write(5), c.arm || c.closeFirst ? -1 : 0);
+  EXPECT_EQ(card->VK_Read(), c.arm || c.closeFirst ? -1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,6 +96,17 @@ INSTANTIATE_TEST_SUITE_P(
                       // The closing report was the last; nothing follows it.
                       Case{"AfterTheClosingReport", true, true, {kRunning, kAllOff}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The crash guard reaches the card through the one live card: once it went,
+// a crash sends nothing through its dangling board.
+TEST_F(EmergencyOff, ACardThatWentIsNotSwitchedOff) {
+  card->armEmergencyOff();
+  card.reset();
+  tamsel::emergencyOff();
+  std::vector<std::string> got = outs();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), kRunning);
+}
 
 // Crashes in a child process: the board's last report is the all-off one,
 // and the child still dies of what killed it.
@@ -133,7 +146,7 @@ void PrintTo(const Crash& c, std::ostream* os) { *os << c.name; }
 class CrashCases : public EmergencyOff, public ::testing::WithParamInterface<Crash> {};
 
 TEST_P(CrashCases, TheLastReportIsAllOffAndTheProcessStillDiesOfIt) {
-  tamsel::armEmergencyOff();
+  card->armEmergencyOff();
   EXPECT_EXIT(
       {
         brevant::platform::guardAgainstCrashes(&tamsel::emergencyOff);

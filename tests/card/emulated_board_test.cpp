@@ -74,9 +74,10 @@ TEST_F(EmulatedBoard, ListsItsCardsInOrder) {
   EXPECT_EQ(list->at(0).product, 0x5501);
   EXPECT_EQ(list->at(1).product, 0x5503);
   EXPECT_NE(transport->open(list->at(0).path, nullptr), nullptr);
-  std::string why;
+  tamsel::OpenFailure why;
   EXPECT_EQ(transport->open(list->at(1).path, &why), nullptr);
-  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(why.error, tamsel::OpenError::InUse);
+  EXPECT_FALSE(why.reason.empty());
   EXPECT_TRUE(tamsel::makeEmulatedTransport({"", "", ""})->enumerate()->empty());
 }
 

@@ -24,8 +24,8 @@ class HidapiOpen : public ::testing::Test {
     std::fclose(std::fopen(node_.c_str(), "w"));
   }
   void TearDown() override { fs::remove(node_); }
-  std::string whyNot(const std::string& path) {
-    std::string why;
+  tamsel::OpenFailure whyNot(const std::string& path) {
+    tamsel::OpenFailure why;
     EXPECT_EQ(transport_->open(path, &why), nullptr);
     return why;
   }
@@ -38,19 +38,24 @@ class HidapiOpen : public ::testing::Test {
 TEST_F(HidapiOpen, OnlyARefusalByPermissionsIsToldAsOne) {
   tamsel::ExclusiveNode held;
   ASSERT_TRUE(held.take(node_));
-  EXPECT_EQ(whyNot(node_), "in use by another program");
+  const tamsel::OpenFailure held_ = whyNot(node_);
+  EXPECT_EQ(held_.error, tamsel::OpenError::InUse);
+  EXPECT_EQ(held_.reason, "in use by another program");
   // No node at all. (A plain file that opens is no test: hidapi then
   // takes it for a hidraw node.)
-  const std::string why = whyNot(node_ + ".missing");
-  EXPECT_FALSE(why.empty());
-  EXPECT_NE(why, "permission denied");
+  const tamsel::OpenFailure why = whyNot(node_ + ".missing");
+  EXPECT_EQ(why.error, tamsel::OpenError::Other);
+  EXPECT_FALSE(why.reason.empty());
+  EXPECT_NE(why.reason, "permission denied");
 }
 
 TEST_F(HidapiOpen, ANodeTheUserMayNotOpenIsARefusalByPermissions) {
   ASSERT_EQ(::chmod(node_.c_str(), 0), 0);
   const testing_support::OrdinaryUser user({node_});
   ASSERT_TRUE(user.ok());
-  EXPECT_EQ(whyNot(node_), "permission denied");
+  const tamsel::OpenFailure why = whyNot(node_);
+  EXPECT_EQ(why.error, tamsel::OpenError::PermissionDenied);
+  EXPECT_EQ(why.reason, "permission denied");
 }
 
 }  // namespace

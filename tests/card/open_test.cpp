@@ -36,9 +36,8 @@ TEST_P(OpenBoard, SelectsTheFirstMatchingDevice) {
   t.refused = c.refused;
   t.enumerationFails = c.enumerationFails;
   tamsel::setTransport(std::move(owned));
-  tamsel::resetCardForTest();
 
-  std::unique_ptr<tamsel::HidDevice> handle(tamsel::vk::VK_Open(c.card));
+  std::unique_ptr<tamsel::HidDevice> handle(tamsel::Card::VK_Open(c.card));
   EXPECT_EQ(handle != nullptr, c.expectOpened != nullptr);
   EXPECT_EQ(t.opened, c.expectTried);
   if (c.expectOpened != nullptr) {
@@ -70,15 +69,51 @@ INSTANTIATE_TEST_SUITE_P(
                  {dev("/dev/hidraw9", 0, 0, false), board0}, {}, false, 0, nullptr, {}},
         OpenCase{"address outside one digit", {board0}, {}, false, 10, nullptr, {}}));
 
-TEST(OpenBoardFailure, NamesTheDeviceAndTheReason) {
+struct FailureCase {
+  const char* what;
+  tamsel::OpenError error;
+  const char* reason;        // as the transport says it
+  const char* expectReason;  // as the failure tells it
+};
+
+class OpenBoardFailure : public ::testing::TestWithParam<FailureCase> {
+ protected:
+  void TearDown() override { tamsel::setTransport(nullptr); }
+};
+
+TEST_P(OpenBoardFailure, NamesTheDeviceTheErrorAndTheReason) {
+  const FailureCase& c = GetParam();
   auto t = std::make_unique<ScriptedTransport>();
   t->devices = {board0};
   t->refused = {"/dev/hidraw1"};
+  t->refusal = c.error;
+  t->refusalReason = c.reason;
   tamsel::setTransport(std::move(t));
-  tamsel::resetCardForTest();
-  EXPECT_EQ(tamsel::vk::VK_Open(0), nullptr);
-  EXPECT_EQ(tamsel::lastOpenFailure().path, "/dev/hidraw1");
-  EXPECT_EQ(tamsel::lastOpenFailure().reason, "permission denied");
+  tamsel::OpenFailure f;
+  EXPECT_EQ(tamsel::Card::VK_Open(0, &f), nullptr);
+  EXPECT_EQ(f.path, "/dev/hidraw1");
+  EXPECT_EQ(f.error, c.error);
+  EXPECT_EQ(f.reason, c.expectReason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenBoardFailure,
+    ::testing::Values(
+        FailureCase{"PermissionDenied", tamsel::OpenError::PermissionDenied, "permission denied",
+                    "permission denied"},
+        FailureCase{"InUse", tamsel::OpenError::InUse, "in use by another program",
+                    "in use by another program"},
+        FailureCase{"OtherWithoutWords", tamsel::OpenError::Other, "", "it could not be opened"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(OpenBoardSuccess, LeavesTheFailureAlone) {
+  auto t = std::make_unique<ScriptedTransport>();
+  t->devices = {board0};
+  tamsel::setTransport(std::move(t));
+  tamsel::OpenFailure f;
+  std::unique_ptr<tamsel::HidDevice> handle(tamsel::Card::VK_Open(0, &f));
+  EXPECT_NE(handle, nullptr);
+  EXPECT_TRUE(f.path.empty());
   tamsel::setTransport(nullptr);
 }
 

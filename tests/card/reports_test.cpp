@@ -23,13 +23,13 @@ class OutputReport : public ::testing::TestWithParam<OutCase> {};
 TEST_P(OutputReport, CarriesTheRecord) {
   const OutCase& c = GetParam();
   CardFixture card;
-  tamsel::_card.digOuts = c.digOuts;
-  tamsel::_card.out3 = c.out3;
-  tamsel::_card.out4 = c.out4;
-  ASSERT_EQ(tamsel::vk::VK_Write(c.code), 0);
+  card._card.digOuts = c.digOuts;
+  card._card.out3 = c.out3;
+  card._card.out4 = c.out4;
+  ASSERT_EQ(card.VK_Write(c.code), 0);
   ASSERT_EQ(card.device.written().size(), 1u);
   EXPECT_EQ(card.device.written()[0], c.expected);
-  EXPECT_EQ(tamsel::_card.digOuts, c.digOuts) << "the record is not changed by a write";
+  EXPECT_EQ(card._card.digOuts, c.digOuts) << "the record is not changed by a write";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,12 +56,12 @@ TEST_P(InputReport, FillsTheRecord) {
   const InCase& c = GetParam();
   CardFixture card;
   card.device.queueRead(c.report);
-  ASSERT_EQ(tamsel::vk::VK_Read(), 0);
-  EXPECT_EQ(tamsel::_card.digIns, c.digIns);
-  EXPECT_EQ(tamsel::_card.anaIn1, c.ana1);
-  EXPECT_EQ(tamsel::_card.anaIn2, c.ana2);
-  EXPECT_EQ(tamsel::_card.ctr1, c.ctr1);
-  EXPECT_EQ(tamsel::_card.ctr2, c.ctr2);
+  ASSERT_EQ(card.VK_Read(), 0);
+  EXPECT_EQ(card._card.digIns, c.digIns);
+  EXPECT_EQ(card._card.anaIn1, c.ana1);
+  EXPECT_EQ(card._card.anaIn2, c.ana2);
+  EXPECT_EQ(card._card.ctr1, c.ctr1);
+  EXPECT_EQ(card._card.ctr2, c.ctr2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,44 +76,44 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CardExchange, FailedReadKeepsTheOldValues) {
   CardFixture card;
   card.device.queueRead({0, 0x11, 0, 0x80, 0xFF, 0x34, 0x12, 0x00, 0x01});
-  ASSERT_EQ(tamsel::vk::VK_Read(), 0);
+  ASSERT_EQ(card.VK_Read(), 0);
   card.device.failReads = true;
-  EXPECT_EQ(tamsel::vk::VK_Read(), -1);
-  EXPECT_EQ(tamsel::_card.digIns, 0x11);
-  EXPECT_EQ(tamsel::_card.anaIn1, 128);
-  EXPECT_EQ(tamsel::_card.anaIn2, 255);
-  EXPECT_EQ(tamsel::_card.ctr1, 4660);
-  EXPECT_EQ(tamsel::_card.ctr2, 256);
+  EXPECT_EQ(card.VK_Read(), -1);
+  EXPECT_EQ(card._card.digIns, 0x11);
+  EXPECT_EQ(card._card.anaIn1, 128);
+  EXPECT_EQ(card._card.anaIn2, 255);
+  EXPECT_EQ(card._card.ctr1, 4660);
+  EXPECT_EQ(card._card.ctr2, 256);
 }
 
 TEST(CardExchange, FailedWriteReportsMinusOne) {
   CardFixture card;
   card.device.failWrites = true;
-  tamsel::_card.digOuts = 0x04;
-  EXPECT_EQ(tamsel::vk::VK_Write(5), -1);
-  EXPECT_EQ(tamsel::_card.digOuts, 0x04);
+  card._card.digOuts = 0x04;
+  EXPECT_EQ(card.VK_Write(5), -1);
+  EXPECT_EQ(card._card.digOuts, 0x04);
 }
 
 TEST(CardExchange, NoBoardMeansFailure) {
-  tamsel::resetCardForTest();
-  EXPECT_EQ(tamsel::vk::VK_Read(), -1);
-  EXPECT_EQ(tamsel::vk::VK_Write(5), -1);
+  tamsel::Card card(nullptr);
+  EXPECT_EQ(card.VK_Read(), -1);
+  EXPECT_EQ(card.VK_Write(5), -1);
 }
 
 TEST(CardClosing, ClosingReportIsTheLastExchange) {
   CardFixture card;
-  tamsel::_card.digOuts = 0x81;
-  tamsel::closeCard();
-  EXPECT_EQ(tamsel::_card.digOuts, 0);
-  EXPECT_TRUE(tamsel::cardClosed());
+  card._card.digOuts = 0x81;
+  card.closeCard();
+  EXPECT_EQ(card._card.digOuts, 0);
+  EXPECT_TRUE(card.cardClosed());
   card.device.queueRead({0, 0x11, 0, 1, 2, 3, 4, 5, 6});
   const int readsBefore = card.device.reads();
-  EXPECT_EQ(tamsel::vk::VK_Write(5), -1);
-  EXPECT_EQ(tamsel::vk::VK_Read(), -1);
-  tamsel::closeCard();  // a second close sends nothing more
+  EXPECT_EQ(card.VK_Write(5), -1);
+  EXPECT_EQ(card.VK_Read(), -1);
+  card.closeCard();  // a second close sends nothing more
   EXPECT_EQ(card.device.reads(), readsBefore);
   EXPECT_EQ(card.device.written(), (std::vector<Bytes>{{0, 5, 0, 0, 0, 0, 0, 0x10, 0x10}}));
-  EXPECT_EQ(tamsel::_card.digIns, 0);
+  EXPECT_EQ(card._card.digIns, 0);
 }
 
 }  // namespace

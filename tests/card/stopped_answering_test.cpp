@@ -24,19 +24,19 @@ TEST_P(StoppedAnswering, IsToldOnceAtTheFirstFailedExchange) {
   CardFixture card;
   card.device.queueRead({0, 1, 0, 2, 3, 4, 0, 5, 0});
   int told = 0;
-  tamsel::onBoardStoppedAnswering([&told] { ++told; });
+  card.onBoardStoppedAnswering([&told] { ++told; });
   // The board answers first: nothing to tell.
-  ASSERT_EQ(tamsel::vk::VK_Read(), 0);
-  ASSERT_EQ(tamsel::vk::VK_Write(5), 0);
+  ASSERT_EQ(card.VK_Read(), 0);
+  ASSERT_EQ(card.VK_Write(5), 0);
   EXPECT_EQ(told, 0);
   card.device.failReads = c.failReads;
   card.device.failWrites = c.failWrites;
   for (int i = 0; i < 3; ++i) {
-    tamsel::vk::VK_Read();
-    tamsel::vk::VK_Write(5);
+    card.VK_Read();
+    card.VK_Write(5);
   }
   EXPECT_EQ(told, c.expectedTold);
-  tamsel::onBoardStoppedAnswering(nullptr);
+  card.onBoardStoppedAnswering(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoppedAnswering,
@@ -51,28 +51,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoppedAnswering,
 TEST(StoppedAnsweringInTheWait, IsToldOnce) {
   CardFixture card;
   int told = 0;
-  tamsel::onBoardStoppedAnswering([&told] { ++told; });
+  card.onBoardStoppedAnswering([&told] { ++told; });
   card.device.gateReports();
   card.device.failReads = true;
   for (int i = 0; i < 2; ++i) {
     card.device.reportArrives();
-    EXPECT_FALSE(tamsel::waitForInputReport());
+    EXPECT_FALSE(card.waitForInputReport());
   }
   EXPECT_EQ(told, 1);
-  tamsel::onBoardStoppedAnswering(nullptr);
+  card.onBoardStoppedAnswering(nullptr);
 }
 
 TEST(StoppedAnsweringAfterClosing, IsNotTold) {
   CardFixture card;
   int told = 0;
-  tamsel::onBoardStoppedAnswering([&told] { ++told; });
-  tamsel::closeCard();
+  card.onBoardStoppedAnswering([&told] { ++told; });
+  card.closeCard();
   card.device.failReads = true;
   card.device.failWrites = true;
-  EXPECT_EQ(tamsel::vk::VK_Read(), -1);
-  EXPECT_EQ(tamsel::vk::VK_Write(5), -1);
+  EXPECT_EQ(card.VK_Read(), -1);
+  EXPECT_EQ(card.VK_Write(5), -1);
   EXPECT_EQ(told, 0) << "a closed card refuses; the board did not stop answering";
-  tamsel::onBoardStoppedAnswering(nullptr);
+  card.onBoardStoppedAnswering(nullptr);
 }
 
 }  // namespace

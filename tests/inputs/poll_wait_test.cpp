@@ -27,7 +27,7 @@ class PollWait : public ::testing::Test {
   testing_support::CardFixture card;
   testing_support::ManualTimerFactory timers;
   testing_support::TempDir dir;
-  InputPoller poller{timers, showNothing(), 100, dir.str()};
+  InputPoller poller{card, timers, showNothing(), 100, dir.str()};
 };
 
 TEST_F(PollWait, AWriteWhileTheReadWaitsForTheBoardIsNotHeldUp) {
@@ -35,18 +35,18 @@ TEST_F(PollWait, AWriteWhileTheReadWaitsForTheBoardIsNotHeldUp) {
   ASSERT_TRUE(card.device.waitUntilWaiting());
 
   // What an output switch does, on this thread, while the tick waits.
-  const bool lockFree = tamsel::mutCard.try_lock();
+  const bool lockFree = card.mutCard.try_lock();
   if (lockFree) {
-    tamsel::_card.digOuts = 0x04;
-    tamsel::vk::VK_Write(5);
-    tamsel::mutCard.unlock();
+    card._card.digOuts = 0x04;
+    card.VK_Write(5);
+    card.mutCard.unlock();
   }
   card.device.reportArrives();
   tick.join();
 
   EXPECT_TRUE(lockFree);
   EXPECT_EQ(card.device.log(), (std::vector<std::string>{"write", "read"}));
-  EXPECT_EQ(tamsel::_card.ctr1, 4660);  // the read took the report that arrived
+  EXPECT_EQ(card._card.ctr1, 4660);  // the read took the report that arrived
   EXPECT_EQ(testing_support::readFile(dir.path() / "CARD0-INS.txt"),
             logFileText(InputReading{0x11, 4660, 256, 128, 255}));
 }
@@ -63,13 +63,13 @@ TEST_F(PollWait, AWaitThatFailsEndsTheTickWithoutTakingTheLockOrWriting) {
 
 TEST(InputReportWait, OnlyAnOpenCardWithABoardIsWaitedFor) {
   testing_support::CardFixture card;
-  EXPECT_TRUE(tamsel::waitForInputReport());
-  tamsel::_card.handle = nullptr;
-  EXPECT_FALSE(tamsel::waitForInputReport());
-  tamsel::_card.handle = &card.device;
-  tamsel::closeCard();
-  EXPECT_FALSE(tamsel::waitForInputReport());
-  EXPECT_EQ(tamsel::vk::VK_Read(), -1);  // the closed card still refuses reads
+  EXPECT_TRUE(card.waitForInputReport());
+  card._card.handle = nullptr;
+  EXPECT_FALSE(card.waitForInputReport());
+  card._card.handle = &card.device;
+  card.closeCard();
+  EXPECT_FALSE(card.waitForInputReport());
+  EXPECT_EQ(card.VK_Read(), -1);  // the closed card still refuses reads
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ class PollerTest : public ::testing::Test {
     return s;
   }
   std::unique_ptr<InputPoller> makePoller(int pollTime = 1000) {
-    return std::make_unique<InputPoller>(timers, recordingShow(), pollTime, dir.str());
+    return std::make_unique<InputPoller>(card, timers, recordingShow(), pollTime, dir.str());
   }
   std::string logText() const { return readFile(dir.path() / "CARD0-INS.txt"); }
   bool logExists() const { return std::filesystem::exists(dir.path() / "CARD0-INS.txt"); }
@@ -87,11 +87,11 @@ class PollerTest : public ::testing::Test {
 };
 
 TEST_F(PollerTest, StartShowsAndWritesTheRecordThenPollsOnePeriodLater) {
-  tamsel::_card.digIns = 0x11;
-  tamsel::_card.ctr1 = 4660;
-  tamsel::_card.ctr2 = 256;
-  tamsel::_card.anaIn1 = 128;
-  tamsel::_card.anaIn2 = 255;
+  card._card.digIns = 0x11;
+  card._card.ctr1 = 4660;
+  card._card.ctr2 = 256;
+  card._card.anaIn1 = 128;
+  card._card.anaIn2 = 255;
   auto poller = makePoller(250);
   EXPECT_FALSE(timers.info(kPollTimer).running);  // nothing before start
 
@@ -116,7 +116,7 @@ TEST_F(PollerTest, ATickReadsShowsThenWrites) {
     shownFromTick.add(displayOf(r));
     return true;
   };
-  InputPoller poller(timers, checking, 1000, dir.str());
+  InputPoller poller(card, timers, checking, 1000, dir.str());
   poller.tmrDoInputsElapsed();
   EXPECT_FALSE(writtenBeforeShown);
   ASSERT_EQ(shownFromTick.count(), 1u);
@@ -174,7 +174,7 @@ TEST_F(PollerTest, AReadingThatCannotBeShownIsNotWritten) {
 
 TEST_F(PollerTest, WithoutADisplayEveryReadIsWritten) {
   card.device.queueRead(kReport);
-  InputPoller poller(timers, showNothing(), 1000, dir.str());
+  InputPoller poller(card, timers, showNothing(), 1000, dir.str());
   poller.start();
   ASSERT_TRUE(timers.fire(kPollTimer));
   EXPECT_EQ(logText(), logFileText(kReading));
@@ -219,7 +219,7 @@ TEST_P(CounterReset, ShowsZeroAtOnceAndTheBoardsValueAtTheNextTick) {
   const auto c = GetParam();
   card.device.queueRead(report(0x11, 57, 57, 128, 255));
   card.device.queueRead(report(0x11, 3, 3, 128, 255));
-  tamsel::_card.digOuts = 0x0A;
+  card._card.digOuts = 0x0A;
   auto poller = makePoller();
   poller->start();
   ASSERT_TRUE(timers.fire(kPollTimer));
@@ -250,15 +250,15 @@ TEST_F(PollerTest, AResetHoldsTheCardLockThroughDisplayAndWrite) {
   InputShow s;
   s.here = [&](std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
     std::thread([&] {
-      lockFreeDuringShow = tamsel::mutCard.try_lock();
-      if (lockFreeDuringShow) tamsel::mutCard.unlock();
+      lockFreeDuringShow = card.mutCard.try_lock();
+      if (lockFreeDuringShow) card.mutCard.unlock();
     }).join();
   };
-  InputPoller resetting(timers, s, 1000, dir.str());
+  InputPoller resetting(card, timers, s, 1000, dir.str());
   resetting.bttnCtr1Res_Click();
   EXPECT_FALSE(lockFreeDuringShow);
-  ASSERT_TRUE(tamsel::mutCard.try_lock());  // released at the end
-  tamsel::mutCard.unlock();
+  ASSERT_TRUE(card.mutCard.try_lock());  // released at the end
+  card.mutCard.unlock();
 }
 
 TEST_F(PollerTest, TwoQuickResetsSendTwoReports) {
@@ -271,7 +271,7 @@ TEST_F(PollerTest, TwoQuickResetsSendTwoReports) {
 
 TEST_F(PollerTest, AResetWhoseReportFailsStillShowsZero) {
   card.device.failWrites = true;
-  tamsel::_card.ctr1 = 57;
+  card._card.ctr1 = 57;
   auto poller = makePoller();
   poller->bttnCtr1Res_Click();
   ASSERT_EQ(shownHere.count(), 1u);
@@ -320,7 +320,7 @@ TEST_F(PollerTest, NothingHappensAfterTheClosingReport) {
   auto poller = makePoller();
   poller->start();
   removeLog();
-  tamsel::closeCard();
+  card.closeCard();
   card.device.clear();
   const int reads = card.device.reads();
 
@@ -337,10 +337,10 @@ TEST_F(PollerTest, ATickThatReadBeforeTheClosingWritesNothingAfterIt) {
   card.device.queueRead(kReport);
   InputShow closingWhileShown;
   closingWhileShown.fromTick = [&](const InputReading&) {
-    tamsel::closeCard();  // the window closes while this tick is on its way
+    card.closeCard();  // the window closes while this tick is on its way
     return true;
   };
-  InputPoller poller(timers, closingWhileShown, 1000, dir.str());
+  InputPoller poller(card, timers, closingWhileShown, 1000, dir.str());
   poller.tmrDoInputsElapsed();
   EXPECT_EQ(card.device.reads(), 1);
   EXPECT_FALSE(logExists());
@@ -373,7 +373,7 @@ TEST_F(PollerTest, WithRealTimersTheReaderSeesOnlyWholeReadings) {
   }
   valid.push_back(logFileText({}));  // the start's
   auto pool = platform::makeAsioTimerFactory(2);
-  auto poller = std::make_unique<InputPoller>(*pool, showNothing(), 100, dir.str());
+  auto poller = std::make_unique<InputPoller>(card, *pool, showNothing(), 100, dir.str());
   poller->start();
 
   const auto path = dir.path() / "CARD0-INS.txt";
@@ -456,7 +456,7 @@ class WindowShowTest : public PollerTest {
  protected:
   // InputLights bound as a delFunct5, as the window binds it.
   InputShow windowShow() {
-    return showOnWindow(ui, [this](std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2,
+    return showOnWindow(card, ui, [this](std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2,
                                    std::int32_t ana1, std::int32_t ana2) {
       onUiThread = onUiThread && std::this_thread::get_id() == uiThread.id();
       shownHere.add(InputLights(digs, ctr1, ctr2, ana1, ana2));
@@ -471,7 +471,7 @@ TEST_F(WindowShowTest, ATickShowsOnTheUiThreadThenWrites) {
   uiThread.attach(ui);
   card.device.queueRead(kReport);
   removeLog();
-  InputPoller poller(timers, windowShow(), 1000, dir.str());
+  InputPoller poller(card, timers, windowShow(), 1000, dir.str());
   poller.tmrDoInputsElapsed();
   ASSERT_EQ(shownHere.count(), 1u);
   EXPECT_EQ(shownHere.all().back(), displayOf(kReading));
@@ -481,7 +481,7 @@ TEST_F(WindowShowTest, ATickShowsOnTheUiThreadThenWrites) {
 
 TEST_F(WindowShowTest, WithoutTheWindowATickEndsQuietlyWithoutWriting) {
   card.device.queueRead(kReport);
-  InputPoller poller(timers, windowShow(), 1000, dir.str());  // not attached yet
+  InputPoller poller(card, timers, windowShow(), 1000, dir.str());  // not attached yet
   poller.tmrDoInputsElapsed();
   uiThread.attach(ui);
   ui.detach();  // closing
@@ -494,13 +494,13 @@ TEST_F(WindowShowTest, WithoutTheWindowATickEndsQuietlyWithoutWriting) {
 TEST_F(WindowShowTest, AShowThatReachesTheUiAfterTheClosingShowsNothing) {
   card.device.queueRead(kReport);
   uiThread.attach(ui);
-  InputPoller poller(timers, windowShow(), 1000, dir.str());
+  InputPoller poller(card, timers, windowShow(), 1000, dir.str());
   // The UI thread is busy closing while the tick waits for it.
   std::thread tick;
   uiThread.run([&] {
     tick = std::thread([&] { poller.tmrDoInputsElapsed(); });
     while (card.device.reads() == 0) std::this_thread::yield();
-    tamsel::closeCard();
+    card.closeCard();
   });
   tick.join();
   EXPECT_EQ(shownHere.count(), 0u);

@@ -49,7 +49,7 @@ struct AsioOutputs {
   std::mutex mutex;
   std::vector<int> codes;
   bool offUiThread = false;  // a code arrived off the UI thread
-  brevant::Outputs outputs{*timers, ui, [this](int code) {
+  brevant::Outputs outputs{card, *timers, ui, [this](int code) {
                              std::lock_guard lock(mutex);
                              codes.push_back(code);
                              if (std::this_thread::get_id() != loop.id()) offUiThread = true;

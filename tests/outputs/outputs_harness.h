@@ -97,7 +97,7 @@ class OutputsHarness {
   std::vector<std::pair<int, std::size_t>> lights_;  // code, reports written before it
 
  public:
-  brevant::Outputs outputs{timers, ui, [this](int code) { light(code); }};
+  brevant::Outputs outputs{card, timers, ui, [this](int code) { light(code); }};
 };
 
 }  // namespace testing_support

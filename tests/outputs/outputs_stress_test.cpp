@@ -29,7 +29,7 @@ TEST(OutputsStress, BlinkingSwitchingAndCloserTogether) {
   std::atomic<bool> uiStop{false};
   // The UI thread keeps taking the card lock, as the counter resets do.
   std::function<void()> uiWork = [&] {
-    { std::lock_guard lock(tamsel::mutCard); }
+    { std::lock_guard lock(a.card.mutCard); }
     for (int n = 1; n <= 8; ++n) (void)out.phase(n);
     if (!uiStop) a.loop.post(uiWork);
   };
@@ -70,10 +70,10 @@ TEST(OutputsStress, BlinkingSwitchingAndCloserTogether) {
 
   {
     // Timers still blink: board and record agree at any moment under the lock.
-    std::lock_guard lock(tamsel::mutCard);
+    std::lock_guard lock(a.card.mutCard);
     const auto written = a.card.device.written();
     ASSERT_FALSE(written.empty());
-    EXPECT_EQ(written.back()[2], tamsel::_card.digOuts);
+    EXPECT_EQ(written.back()[2], a.card._card.digOuts);
   }
 
   out.closer();
@@ -81,7 +81,7 @@ TEST(OutputsStress, BlinkingSwitchingAndCloserTogether) {
   std::this_thread::sleep_for(250ms);  // room for a stray expiry
   EXPECT_EQ(a.boardStates(), atEnd);
   EXPECT_EQ(atEnd.back(), 0u);
-  EXPECT_EQ(tamsel::_card.digOuts, 0);
+  EXPECT_EQ(a.card._card.digOuts, 0);
   for (int n = 1; n <= 8; ++n) EXPECT_EQ(out.phase(n), brevant::kSteady) << n;
 
   uiStop = true;

@@ -176,7 +176,7 @@ TEST_F(OutputActions, TwoOutputsBlinkingOnTwoThreadsNeverLoseABit) {
   // Both ended in their on phase: both bits set, in the record and on the board.
   EXPECT_EQ(out.phase(1), brevant::kBlinkOn);
   EXPECT_EQ(out.phase(8), brevant::kBlinkOn);
-  EXPECT_EQ(tamsel::_card.digOuts, 0x81);
+  EXPECT_EQ(h.card._card.digOuts, 0x81);
   EXPECT_EQ(h.boardStates().back(), 0x81u);
   EXPECT_EQ(h.boardStates().size(), 2u + 2 * 200u);
 }
@@ -206,7 +206,7 @@ TEST_F(OutputActions, CloserClearsOneToEightInOrderAndLateExpiriesDoNothing) {
 TEST_F(OutputActions, NoReportAfterTheClosingReport) {
   out.arm(4, kBlink, 100, 100);
   out.arm(6, kPulse, 100, 0);
-  tamsel::closeCard();
+  h.card.closeCard();
   const auto atClose = h.boardStates();
   ASSERT_EQ(atClose.back(), 0x00u);
 
@@ -217,7 +217,7 @@ TEST_F(OutputActions, NoReportAfterTheClosingReport) {
   out.turnOutOn(7);
   out.closer();
   EXPECT_EQ(h.boardStates(), atClose);
-  EXPECT_EQ(tamsel::_card.digOuts, 0);  // the record stays as the board was left
+  EXPECT_EQ(h.card._card.digOuts, 0);  // the record stays as the board was left
 }
 
 TEST_F(OutputActions, StepsForOutputsOutsideOneToEightAndUnknownFunctionsAreIgnored) {

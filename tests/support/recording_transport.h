@@ -112,20 +112,19 @@ class RecordingDevice final : public tamsel::HidDevice {
   std::vector<std::string> log_;
 };
 
-// Puts a RecordingDevice into tamsel::_card as the open board, with the
-// start-up values of the record (out7, out8 16), and restores a zero record
-// afterwards.
-class CardFixture {
- public:
-  explicit CardFixture(int address = 0) {
-    tamsel::resetCardForTest();
-    tamsel::_card.handle = &device;
-    tamsel::_card.address = address;
-    tamsel::_card.out7 = 16;
-    tamsel::_card.out8 = 16;
-  }
-  ~CardFixture() { tamsel::resetCardForTest(); }
+// The device before the card that holds it.
+struct RecordedBoard {
   RecordingDevice device;
+};
+
+// A card on a RecordingDevice, with the start-up values of the record
+// (out7, out8 16); the process's live card while it lasts.
+class CardFixture : public RecordedBoard, public tamsel::Card {
+ public:
+  explicit CardFixture(int address = 0) : tamsel::Card(&device, address) {
+    _card.out7 = 16;
+    _card.out8 = 16;
+  }
 };
 
 // A transport with a fixed list; open() fails for the paths in `refused`.
@@ -136,11 +135,11 @@ class ScriptedTransport final : public tamsel::HidTransport {
     if (enumerationFails) return std::nullopt;
     return devices;
   }
-  std::unique_ptr<tamsel::HidDevice> open(const std::string& path, std::string* why) override {
+  std::unique_ptr<tamsel::HidDevice> open(const std::string& path, tamsel::OpenFailure* why) override {
     opened.push_back(path);
     for (const auto& r : refused)
       if (r == path) {
-        if (why != nullptr) *why = "permission denied";
+        if (why != nullptr) *why = {{}, refusal, refusalReason};
         return nullptr;
       }
     return std::make_unique<RecordingDevice>();
@@ -148,6 +147,8 @@ class ScriptedTransport final : public tamsel::HidTransport {
 
   std::vector<tamsel::HidDeviceInfo> devices;
   std::vector<std::string> refused;
+  tamsel::OpenError refusal = tamsel::OpenError::PermissionDenied;
+  std::string refusalReason = "permission denied";
   bool enumerationFails = false;
   std::vector<std::string> opened;
   int enumerations = 0;

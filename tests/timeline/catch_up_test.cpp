@@ -28,7 +28,6 @@ std::vector<std::string> armingsAt(const std::string& text, Ticks at) {
   testing_support::TempDir dir;
   const auto file = dir.path() / "sequence.txt";
   std::ofstream(file, std::ios::binary) << text;
-  tamsel::resetCardForTest();
   const auto c = brevant::timeline::catchUpAt(file, brevant::LocaleForms::fromLocaleName("C"), at);
   EXPECT_TRUE(c.loaded);
   std::vector<std::string> out;
@@ -62,7 +61,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CatchUp, AFileThatDoesNotLoadArmsNothing) {
-  tamsel::resetCardForTest();
   const auto c = brevant::timeline::catchUpAt("/nonexistent/sequence.txt",
                                               brevant::LocaleForms::fromLocaleName("C"), 12h);
   EXPECT_FALSE(c.loaded);

@@ -28,7 +28,6 @@ inline Played playText(const std::string& text, const brevant::timeline::Timelin
   TempDir dir;
   const auto file = dir.path() / "sequence.txt";
   std::ofstream(file, std::ios::binary) << text;
-  tamsel::resetCardForTest();
   Played p;
   p.result = brevant::timeline::playTimeline(
       file, brevant::LocaleForms::fromLocaleName("C"), options,

@@ -5,17 +5,19 @@
 
 namespace brevant {
 
-Program::Program(int cardAddress, const Settings& settings, ProgramSinks sinks,
+Program::Program(tamsel::HidDevice* board, int cardAddress, const Settings& settings, ProgramSinks sinks,
                  std::unique_ptr<platform::Clock> clock,
                  std::unique_ptr<platform::TimerFactory> timers)
     : clock_(std::move(clock)), timers_(std::move(timers)) {
   // Without a window nothing is shown, so nothing ever waits for one.
   if (sinks.lights || sinks.inputLights) ui_.attach(sinks.post);
-  initCard(cardAddress);
-  outputs_ = std::make_unique<Outputs>(*timers_, ui_, sinks.lights ? sinks.lights : delFunct([](std::int32_t) {}));
+  card_ = std::make_unique<tamsel::Card>(board, cardAddress);
+  initCard(*card_);
+  card_->armEmergencyOff();  // the start-up reports are out
+  outputs_ = std::make_unique<Outputs>(*card_, *timers_, ui_, sinks.lights ? sinks.lights : delFunct([](std::int32_t) {}));
   tests_ = std::make_unique<TestQueue>(*outputs_);
   poller_ = std::make_unique<InputPoller>(
-      *timers_, sinks.inputLights ? showOnWindow(ui_, sinks.inputLights) : showNothing(),
+      *card_, *timers_, sinks.inputLights ? showOnWindow(*card_, ui_, sinks.inputLights) : showNothing(),
       settings._InputPollTime, settings._LogfilePath);
 
   RunBindings bindings;
@@ -63,7 +65,7 @@ void Program::close(bool saveSettings) {
   closed_ = true;
   sequencer_->requestCancel();
   poller_->stop();
-  tamsel::closeCard();  // the last report: every output off
+  card_->closeCard();  // the last report: every output off
   if (saveSettings) iniWriter({poller_->inputPollTime(), poller_->logfilePath()});
   // Nothing may wait for the UI from here on.
   ui_.detach();
@@ -75,7 +77,7 @@ void Program::closeWithoutUi() {
   if (lock) closed_ = true;
   sequencer_->requestCancel();
   poller_->stop();
-  tamsel::closeCard();
+  card_->closeCard();
   ui_.detach();
 }
 

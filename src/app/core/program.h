@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "app/core/settings.h"
+#include "card/card.h"
 #include "inputs/poller.h"
 #include "outputs/outputs.h"
 #include "outputs/test_queue.h"
@@ -41,11 +42,13 @@ struct ProgramSinks {
 
 class Program {
  public:
-  // For the board found at `cardAddress`, on the UI thread: the card's
-  // start-up reports, the outputs with their timers, the manual test, the
-  // poller (not yet polling) and the sequencer, in that order. The clock
-  // and the timers are the system's unless given (tests, a simulation).
-  Program(int cardAddress, const Settings& settings, ProgramSinks sinks,
+  // For the opened `board` at `cardAddress` (kept by the caller as long as
+  // the program lives), on the UI thread: the card with its start-up
+  // reports (and the crash guard's all-off report armed), the outputs with
+  // their timers, the manual test, the poller (not yet polling) and the
+  // sequencer, in that order. The clock and the timers are the system's
+  // unless given (tests, a simulation).
+  Program(tamsel::HidDevice* board, int cardAddress, const Settings& settings, ProgramSinks sinks,
           std::unique_ptr<platform::Clock> clock = platform::makeWallClock(),
           std::unique_ptr<platform::TimerFactory> timers = platform::makeAsioTimerFactory());
   // shutDown(), also when the front end's construction failed half-way.
@@ -80,6 +83,7 @@ class Program {
   void testDown(int output);
   void testUp(int output);
 
+  tamsel::Card& card() { return *card_; }
   InputPoller& poller() { return *poller_; }
   const Sequencer& sequencer() const { return *sequencer_; }
   // Until every closer started so far has finished (brevant-run's end).
@@ -104,6 +108,7 @@ class Program {
   std::unique_ptr<platform::Clock> clock_;
   platform::UiCall ui_;
   std::unique_ptr<platform::TimerFactory> timers_;
+  std::unique_ptr<tamsel::Card> card_;
   std::unique_ptr<Outputs> outputs_;
   std::unique_ptr<TestQueue> tests_;
   std::unique_ptr<InputPoller> poller_;

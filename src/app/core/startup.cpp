@@ -9,10 +9,6 @@ namespace brevant {
 
 namespace {
 
-// The transports' words for a refusal by the device node's permissions, the
-// one failure a udev rule mends; a board another program holds is not one.
-bool refusedByPermissions(const std::string& reason) { return reason == "permission denied"; }
-
 // The card lock of the board in use; it goes with the process.
 platform::CardLock& cardLock() {
   static platform::CardLock lock;
@@ -25,37 +21,41 @@ std::string drivenElsewhereText(int address) {
 }
 
 // Takes the address's card lock, then opens its board; a board another copy
-// drives is not touched at all. False when none was opened.
-bool openCard(int address, bool& drivenElsewhere) {
+// drives is not touched at all. Null when none was opened.
+tamsel::HidDevice* openCard(int address, bool& drivenElsewhere, tamsel::OpenFailure& failure) {
   drivenElsewhere = cardLock().acquire(address) == platform::InstanceLock::AlreadyRunning;
-  tamsel::_card.handle = drivenElsewhere ? nullptr : tamsel::vk::VK_Open(address);
-  if (tamsel::_card.handle != nullptr) return true;
-  cardLock().release();
-  return false;
+  tamsel::HidDevice* board = drivenElsewhere ? nullptr : tamsel::Card::VK_Open(address, &failure);
+  if (board == nullptr) cardLock().release();
+  return board;
 }
 
 }  // namespace
 
 StartResult startUp(std::optional<int> card) {
   bool drivenElsewhere = false;
+  // The last board found that would not open.
+  tamsel::OpenFailure f;
   if (card) {
-    if (openCard(*card, drivenElsewhere)) return {StartOutcome::Ready, *card, {}};
-    if (drivenElsewhere) return {StartOutcome::OtherInstance, -1, drivenElsewhereText(*card)};
+    if (auto* board = openCard(*card, drivenElsewhere, f))
+      return {StartOutcome::Ready, *card, board, {}};
+    if (drivenElsewhere) return {StartOutcome::OtherInstance, -1, nullptr, drivenElsewhereText(*card)};
   } else {
     if (platform::acquireInstanceLock() == platform::InstanceLock::AlreadyRunning)
-      return {StartOutcome::OtherInstance, -1, {}};
+      return {StartOutcome::OtherInstance, -1, nullptr, {}};
     std::optional<int> skipped;
     for (int address = 0; address <= 3; ++address) {
-      if (openCard(address, drivenElsewhere)) return {StartOutcome::Ready, address, {}};
+      if (auto* board = openCard(address, drivenElsewhere, f))
+        return {StartOutcome::Ready, address, board, {}};
       if (drivenElsewhere && !skipped) skipped = address;
     }
-    if (skipped) return {StartOutcome::NoCard, -1, drivenElsewhereText(*skipped)};
+    if (skipped) return {StartOutcome::NoCard, -1, nullptr, drivenElsewhereText(*skipped)};
   }
   StartResult r;
-  if (const auto& f = tamsel::lastOpenFailure(); !f.path.empty()) {
+  if (!f.path.empty()) {
     r.openFailure =
         "Found a K8055 board at " + f.path + " but could not open it (" + f.reason + ").";
-    if (refusedByPermissions(f.reason))
+    // The one failure a udev rule mends; a board another program holds is not one.
+    if (f.error == tamsel::OpenError::PermissionDenied)
       r.openFailure += " On Linux, the udev rule in the README grants your user access.";
   }
   return r;
@@ -63,9 +63,7 @@ StartResult startUp(std::optional<int> card) {
 
 namespace {
 
-void prepareRecord(int address) {
-  auto& c = tamsel::_card;
-  c.address = address;
+void prepareRecord(tamsel::usb_K8055& c) {
   c.anaIn2 = 0;
   c.anaIn1 = 0;
   c.digOuts = 0;
@@ -76,17 +74,17 @@ void prepareRecord(int address) {
 
 }  // namespace
 
-bool switchAllOff(int address) {
-  prepareRecord(address);
-  return tamsel::vk::VK_Write(5) == 0;
+bool switchAllOff(tamsel::Card& card) {
+  prepareRecord(card._card);
+  return card.VK_Write(tamsel::command::kSetOutputs) == 0;
 }
 
-void initCard(int address) {
-  prepareRecord(address);
-  tamsel::vk::VK_Read();
-  tamsel::vk::VK_Write(1);
-  tamsel::vk::VK_Write(2);
-  tamsel::vk::VK_Write(5);
+void initCard(tamsel::Card& card) {
+  prepareRecord(card._card);
+  card.VK_Read();
+  card.VK_Write(tamsel::command::kDebounceCounter1);
+  card.VK_Write(tamsel::command::kDebounceCounter2);
+  card.VK_Write(tamsel::command::kSetOutputs);
 }
 
 }  // namespace brevant

@@ -1,0 +1,2 @@
+// A platform file that keeps to its own folder.
+#include "platform/clock.h"
