@@ -26,7 +26,7 @@ InputShow showOnWindow(platform::UiCall& ui, delFunct5 inputLights) {
     const bool ran = ui.call([&] {
       // A tick that read before the closing may reach the UI after it.
       if (cardClosedNow()) return;
-      inputLights(r.digs, r.ctr1, r.ctr2, r.ana1, r.ana2);
+      inputLights(r);
       shown = true;
     });
     return ran && shown;
@@ -41,7 +41,7 @@ InputPoller::InputPoller(platform::TimerFactory& timers, InputShow show, std::in
     : show_(std::move(show)),
       _InputPollTime(std::clamp(pollTime, kMinPollTime, kMaxPollTime)),
       _LogfilePath(std::move(logFolder)) {
-  tmrDoInputs = timers.makeRepeating([this](std::uint64_t) { tmrDoInputsElapsed(); });
+  tmrDoInputs = timers.makeRepeating([this](std::uint64_t) { pollOnce(); });
   tmrDoInputs->setInterval(_InputPollTime);
 }
 
@@ -69,7 +69,7 @@ void InputPoller::stop() {
   tmrDoInputs->stop();
 }
 
-void InputPoller::tmrDoInputsElapsed() {
+void InputPoller::pollOnce() {
   InputReading r;
   std::int32_t address = 0;
   // The wait for the board is made without the card lock, so a step's
@@ -89,7 +89,7 @@ void InputPoller::tmrDoInputsElapsed() {
 }
 
 void InputPoller::showHere(const InputReading& r) const {
-  if (show_.here) show_.here(r.digs, r.ctr1, r.ctr2, r.ana1, r.ana2);
+  if (show_.here) show_.here(r);
 }
 
 void InputPoller::write(std::int32_t address, const InputReading& r) {
@@ -98,15 +98,13 @@ void InputPoller::write(std::int32_t address, const InputReading& r) {
   logWriter(logfilePath(), address, r);
 }
 
-void InputPoller::nudInputPollTime_ValueChanged(std::int32_t value) {
+void InputPoller::setPollInterval(std::int32_t value) {
   _InputPollTime = std::clamp(value, kMinPollTime, kMaxPollTime);
   tmrDoInputs->setInterval(_InputPollTime);
 }
 
-void InputPoller::bttnCtr1Res_Click() { resetCounter(1); }
-void InputPoller::bttnCtr2Res_Click() { resetCounter(2); }
-
 void InputPoller::resetCounter(int counter) {
+  if (counter != 1 && counter != 2) return;  // the board has two
   std::lock_guard card(tamsel::mutCard);
   if (stopped_ || tamsel::cardClosed()) return;
   (counter == 1 ? tamsel::_card.ctr1 : tamsel::_card.ctr2) = 0;
@@ -117,7 +115,7 @@ void InputPoller::resetCounter(int counter) {
   std::this_thread::sleep_for(kResetPause);
 }
 
-void InputPoller::btnPickLogDir_Click(const std::optional<std::string>& chosen) {
+void InputPoller::setLogFolder(const std::optional<std::string>& chosen) {
   if (!chosen || chosen->find_first_of("\r\n") != std::string::npos) return;
   std::lock_guard lock(pathMutex_);
   _LogfilePath = *chosen;

@@ -88,8 +88,8 @@ void TimelinePicture::add(const TimelineEvent& e) {
       break;
     }
     case TimelineEvent::Step:
-      if (e.bitNr >= 1 && e.bitNr <= kOutputs)
-        addStep(rows_[e.bitNr - 1], {e.at, e.index, e.line, e.bitNr, e.funct, e.t1, e.t2});
+      if (e.action.bitNr >= 1 && e.action.bitNr <= kOutputs)
+        addStep(rows_[e.action.bitNr - 1], {e.at, e.index, e.line, e.action});
       break;
     case TimelineEvent::End:
       for (int c = 0; c < kOutputs; ++c)
@@ -146,7 +146,7 @@ void TimelinePicture::join(StepGroup& into, const StepGroup& from) {
 
 void TimelinePicture::addStep(Row& row, const StepMark& s) {
   StepGroup one{{s}, s, 1, std::nullopt};
-  if (s.funct == kPulse) one.pulse = s;
+  if (s.action.funct == kPulse) one.pulse = s;
   if (!row.steps.empty() && s.at - row.steps.back().shown.front().at < row.stepResolution) {
     join(row.steps.back(), one);
     return;
@@ -251,14 +251,14 @@ std::string TimelinePicture::svg(const std::string& title, Ticks start, bool byC
     for (std::size_t k = 0; k < groups.size(); ++k) {
       const StepMark& s = groups[k].last;
       const Ticks until = k + 1 < groups.size() ? groups[k + 1].shown.front().at : end;
-      if (s.funct != kBlink || until <= s.at) continue;
-      const Ticks phase = std::chrono::milliseconds(std::min(s.t1, s.t2));
+      if (s.action.funct != kBlink || until <= s.at) continue;
+      const Ticks phase = std::chrono::milliseconds(std::min(s.action.timer1, s.action.timer2));
       if (scale.width(phase) >= kFinestPhase) continue;
       fine.push_back({s.at, until});
       const double x = scale.x(s.at), width = std::max(1.0, scale.width(until - s.at));
-      const std::string period = std::to_string(s.t1 + s.t2) + " ms";
+      const std::string period = std::to_string(s.action.timer1 + s.action.timer2) + " ms";
       w.open("g");
-      w.textElement("title", "blink " + std::to_string(s.t1) + " ms on, " + std::to_string(s.t2) +
+      w.textElement("title", "blink " + std::to_string(s.action.timer1) + " ms on, " + std::to_string(s.action.timer2) +
                                  " ms off (period " + period + ") from " + clock(s.at, true) + " to " +
                                  clock(until, true) + ", line " + std::to_string(s.line));
       w.leaf("rect", {{"x", svgNumber(x)}, {"y", svgNumber(barY)}, {"width", svgNumber(width)},
@@ -315,7 +315,7 @@ std::string TimelinePicture::svg(const std::string& title, Ticks start, bool byC
         const StepMark& s = *g.pulse;
         const double x = scale.x(s.at);
         w.open("g");
-        w.textElement("title", "pulse " + std::to_string(s.t1) + " ms at " + clock(s.at, true) + ", line " +
+        w.textElement("title", "pulse " + std::to_string(s.action.timer1) + " ms at " + clock(s.at, true) + ", line " +
                                    std::to_string(s.line));
         w.leaf("polygon", {{"points", svgNumber(x - 4) + ',' + svgNumber(barY - 7) + ' ' + svgNumber(x + 4) + ',' +
                                           svgNumber(barY - 7) + ' ' + svgNumber(x) + ',' + svgNumber(barY - 1)},
@@ -332,7 +332,7 @@ std::string TimelinePicture::svg(const std::string& title, Ticks start, bool byC
       for (const StepMark* s : tick.shown) {
         if (!text.empty()) text += '\n';
         text += "line " + std::to_string(s->line) + " at " + clock(s->at, true) + ": " +
-                actionText(s->bitNr, s->funct, s->t1, s->t2);
+                actionText(s->action);
       }
       if (tick.count > tick.shown.size())
         text += "\nand " + std::to_string(tick.count - tick.shown.size()) + " more steps";

@@ -43,7 +43,8 @@ class TimelinePicture {
   struct StepMark {
     Ticks at;
     std::size_t index;
-    int line, bitNr, funct, t1, t2;
+    int line;
+    Action action;
   };
   static constexpr std::size_t kShownSteps = 6;  // lines in one hover text
   // Steps of one output closer together than the row's resolution.

@@ -19,9 +19,10 @@ std::int64_t todaysMidnightMicros() {
   return static_cast<std::int64_t>(std::mktime(&local)) * 1000000;
 }
 
-std::string actionText(int bitNr, int funct, int t1, int t2) {
-  const std::string n = std::to_string(bitNr);
-  switch (funct) {
+std::string actionText(const Action& step) {
+  const std::string n = std::to_string(step.bitNr);
+  const int t1 = step.timer1, t2 = step.timer2;
+  switch (step.funct) {
     case kOn: return "ON " + n;
     case kOff: return "OFF " + n;
     case kBlink: return "BL " + n + ' ' + std::to_string(t1) + ' ' + std::to_string(t2);
@@ -30,8 +31,8 @@ std::string actionText(int bitNr, int funct, int t1, int t2) {
   }
 }
 
-std::string stepText(std::size_t index, int line, int bitNr, int funct, int t1, int t2) {
-  return "STEP " + std::to_string(index) + ' ' + std::to_string(line) + ' ' + actionText(bitNr, funct, t1, t2);
+std::string stepText(std::size_t index, int line, const Action& step) {
+  return "STEP " + std::to_string(index) + ' ' + std::to_string(line) + ' ' + actionText(step);
 }
 
 namespace {
@@ -59,7 +60,7 @@ std::string traceLine(const TimelineEvent& e, std::int64_t midnight, int address
     }
     case TimelineEvent::Step:
       std::snprintf(line, sizeof line, "%lld %d ", micros, address);
-      return line + stepText(e.index, e.line, e.bitNr, e.funct, e.t1, e.t2);
+      return line + stepText(e.index, e.line, e.action);
     case TimelineEvent::End:
       break;
   }

@@ -36,7 +36,7 @@ struct ProgramSinks {
   // A step fires, on the run's worker, just before its output is armed
   // (a simulated run records it, brevant-run --events prints it): its
   // index in the table and what it does; empty: nothing.
-  std::function<void(std::size_t index, int bitNr, int funct, int t1, int t2)> stepFired;
+  std::function<void(std::size_t index, const Action& step)> stepFired;
 };
 
 class Program {
