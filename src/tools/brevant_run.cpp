@@ -72,31 +72,13 @@ std::string shownName(const std::string& file) {
   return file == "-" ? "(standard input)" : file;
 }
 
-int run(int argc, char** argv) {
+using ErrorLine = std::function<void(const std::string&)>;
+
+// Where the start-up leaves nothing to run (another instance, no board,
+// --all-off): the exit code; nullopt: go on with the run.
+std::optional<int> endWithoutRun(const brevant::StartResult& start, const brevant::tools::RunArguments& args,
+                                 const ErrorLine& error) {
   using namespace brevant::tools;
-  RunArguments args;
-  CommandLine line("brevant-run",
-                   "Plays a sequence file on a K8055 board: by clock, each step at its time of day "
-                   "until stopped; by timer, each step at its time since the start, ending once every "
-                   "step has fired. SIGINT, SIGTERM, SIGHUP, SIGQUIT or any other signal that would "
-                   "end it stops the run; every output ends off. Status lines go to stdout.");
-  defineRunCommandLine(line, args);
-  if (const auto code = parse(line, argc, argv)) return *code;
-  if (args.list) {
-    const BoardList boards = listBoards();
-    for (const auto& text : boardListLines(boards))
-      std::printf("%s\n", brevant::platform::shownOnTerminal(text).c_str());
-    if (!standardOutputWritten("brevant-run")) return kWriteFailed;
-    return boards.boards.empty() ? kRunNoCard : kRunOk;
-  }
-
-  brevant::platform::StopSignals signals;  // before any other thread
-  brevant::platform::LineWriter lines;
-  const auto error = [&lines](const std::string& text) {
-    lines.line(brevant::platform::LineWriter::Err, brevant::platform::shownOnTerminal(text));
-  };
-
-  const brevant::StartResult start = brevant::startUp(args.card);
   if (start.outcome == brevant::StartOutcome::OtherInstance) {
     error(brevant::kOtherInstanceText);
     if (!start.openFailure.empty()) error("brevant-run: " + start.openFailure);
@@ -117,85 +99,85 @@ int run(int argc, char** argv) {
           " did not take the all-off report");
     return kRunFailed;
   }
+  return std::nullopt;
+}
 
-  brevant::platform::EventQueue events;
-  Printer printer(lines);
-  std::vector<int> stepLines;  // set before the run's worker starts
-  // The inputs are polled and logged as by the window, with nothing shown;
-  // the settings are only read here, never written.
+// The status and the count to the printer; with --events each step too.
+// The inputs are polled and logged as by the window, with nothing shown.
+brevant::ProgramSinks runSinks(bool events, brevant::platform::EventQueue& queue, Printer& printer,
+                               brevant::platform::LineWriter& lines, const std::vector<int>& stepLines) {
   brevant::ProgramSinks sinks;
-  sinks.post = [&events](std::function<void()> fn) { events.post(std::move(fn)); };
+  sinks.post = [&queue](std::function<void()> fn) { queue.post(std::move(fn)); };
   sinks.run.controlsChanged = [&printer](const brevant::RunControls& c) { printer.status(c.status.text); };
   sinks.run.progress = [&printer](std::int64_t n) { printer.steps(n); };
-  if (args.events) {
+  if (events) {
     // Through the queue with the status and the count: the worker may fire
     // a step before the run's start is told, and the lines keep the order
     // of what happened.
-    sinks.stepFired = [&lines, &stepLines, &events](std::size_t index, const brevant::Action& step) {
+    sinks.stepFired = [&lines, &stepLines, &queue](std::size_t index, const brevant::Action& step) {
       const auto now = std::chrono::system_clock::now();
       const int fileLine = index < stepLines.size() ? stepLines[index] : 0;
-      std::string text = eventLine(now, brevant::timeline::stepText(index, fileLine, step));
-      events.post([&lines, text = std::move(text)]() mutable {
+      std::string text = brevant::tools::eventLine(now, brevant::timeline::stepText(index, fileLine, step));
+      queue.post([&lines, text = std::move(text)]() mutable {
         lines.line(brevant::platform::LineWriter::Out, std::move(text));
       });
     };
   }
-  std::string settingsRefused;
-  const brevant::Settings settings = brevant::iniReader({}, &settingsRefused);
-  if (!settingsRefused.empty()) error("brevant-run: " + settingsRefused);
-  brevant::Program program(start.address, settings, std::move(sinks));
-  tamsel::armEmergencyOff();
-  // Said once; the run goes on with the last values, as the window does.
-  tamsel::onBoardStoppedAnswering([&error] {
-    error("brevant-run: " + localTimeText(std::chrono::system_clock::now()) +
-          " the board stopped answering");
-  });
+  return sinks;
+}
 
-  // A pipe named as the file is refused: waiting here for its writer, no
-  // signal could stop us. "-" is read to its end, and a stop signal while
-  // it waits ends the program: nothing has been switched on yet.
-  const bool standardInput = args.file == "-";
-#ifdef _WIN32
-  if (standardInput) {
-    program.close(false);
-    error(brevant::cantOpenStatus().text);
-    error("brevant-run: -: standard input is not read on Windows; name the file");
-    return kRunFailed;
-  }
-#endif
+// Why a load failed: the status, the reason, and the file and line of each
+// bad line, as a journal reader or an editor takes them.
+void tellLoadFailure(const brevant::LoadOutcome& load, const std::string& file, const ErrorLine& error) {
+  error(load.status.text);
+  const std::string name = "brevant-run: " + shownName(file);
+  if (!load.readFailure.empty()) error(name + ": " + load.readFailure);
+  for (const auto& bad : load.badLines)
+    error(name + ':' + std::to_string(bad.line) +
+          (bad.kind == brevant::LoadOutcome::BadLine::Time ? ": Time Error" : ": Parameter Error"));
+}
+
+// Loads the file. A pipe named as the file is refused: waiting here for its
+// writer, no signal could stop us. "-" is read to its end, and a stop
+// signal while it waits ends the program: nothing has been switched on yet.
+brevant::LoadOutcome loadForRun(brevant::Program& program, const std::string& file,
+                                brevant::platform::StopSignals& signals, Printer& printer) {
+  const bool standardInput = file == "-";
   if (standardInput) signals.setHandler([](int signal) { std::_Exit(128 + signal); });
   printer.quiet = true;
-  const brevant::LoadOutcome load =
+  brevant::LoadOutcome load =
       program.load(standardInput ? std::filesystem::path("/dev/stdin")
-                                 : brevant::platform::pathFromNative(args.file.c_str()),
+                                 : brevant::platform::pathFromNative(file.c_str()),
                    brevant::platform::LocaleForms::fromSystem(),
                    standardInput ? brevant::Pipes::ReadToEnd : brevant::Pipes::Refuse);
   printer.quiet = false;
-  if (!load.table) {
-    program.close(false);
-    error(load.status.text);
-    const std::string name = "brevant-run: " + shownName(args.file);
-    if (!load.readFailure.empty()) error(name + ": " + load.readFailure);
-    // The file and the line, as a journal reader or an editor takes them.
-    for (const auto& bad : load.badLines)
-      error(name + ':' + std::to_string(bad.line) +
-            (bad.kind == brevant::LoadOutcome::BadLine::Time ? ": Time Error" : ": Parameter Error"));
-    return kRunFailed;
-  }
-  stepLines = load.stepLines;
-  printer.steps(0);
-  printer.status(load.status.text);
-  program.startPolling();
+  return load;
+}
 
-  int stoppedBy = 0;
+int exitCode(brevant::RunEnd end, bool byClock, int stoppedBy) {
+  using namespace brevant::tools;
+  switch (end) {
+    case brevant::RunEnd::Failed:
+      return kRunFailed;
+    case brevant::RunEnd::Stopped:
+      // Stopping is how a run by clock ends; a run by timer cut short says so.
+      return byClock ? kRunOk : 128 + stoppedBy;
+    default:
+      return kRunOk;
+  }
+}
+
+// Runs the loaded program until it ends by itself or a signal stops it;
+// how it ended.
+brevant::RunEnd playUntilEnd(brevant::Program& program, bool byClock, brevant::platform::StopSignals& signals,
+                             brevant::platform::EventQueue& events, int& stoppedBy) {
   signals.setHandler([&](int signal) {
     events.post([&, signal] {
       if (stoppedBy == 0) stoppedBy = signal;
       program.stop();
     });
   });
-
-  if (args.byClock) {
+  if (byClock) {
     program.runByClock();
   } else {
     program.runByTimer();
@@ -204,21 +186,77 @@ int run(int argc, char** argv) {
   events.runUntil([&] { return sequencer.state() == brevant::RunState::Loaded; });
   signals.setHandler(nullptr);  // nothing is left to stop
   program.waitForClosers();
-  const brevant::RunEnd end = sequencer.lastRunEnd();  // the sequencer goes with shutDown
+  return sequencer.lastRunEnd();  // the sequencer goes with shutDown
+}
+
+int run(int argc, char** argv) {
+  using namespace brevant::tools;
+  RunArguments args;
+  CommandLine line("brevant-run",
+                   "Plays a sequence file on a K8055 board: by clock, each step at its time of day "
+                   "until stopped; by timer, each step at its time since the start, ending once every "
+                   "step has fired. SIGINT, SIGTERM, SIGHUP, SIGQUIT or any other signal that would "
+                   "end it stops the run; every output ends off. Status lines go to stdout.");
+  defineRunCommandLine(line, args);
+  if (const auto code = parse(line, argc, argv)) return *code;
+  if (args.list) {
+    const BoardList boards = listBoards();
+    for (const auto& text : boardListLines(boards))
+      std::printf("%s\n", brevant::platform::shownOnTerminal(text).c_str());
+    if (!standardOutputWritten("brevant-run")) return kWriteFailed;
+    return boards.boards.empty() ? kRunNoCard : kRunOk;
+  }
+
+  brevant::platform::StopSignals signals;  // before any other thread
+  brevant::platform::LineWriter lines;
+  const ErrorLine error = [&lines](const std::string& text) {
+    lines.line(brevant::platform::LineWriter::Err, brevant::platform::shownOnTerminal(text));
+  };
+
+  const brevant::StartResult start = brevant::startUp(args.card);
+  if (const auto code = endWithoutRun(start, args, error)) return *code;
+
+  brevant::platform::EventQueue events;
+  Printer printer(lines);
+  std::vector<int> stepLines;  // set before the run's worker starts
+  std::string settingsRefused;
+  // The settings are only read here, never written.
+  const brevant::Settings settings = brevant::iniReader({}, &settingsRefused);
+  if (!settingsRefused.empty()) error("brevant-run: " + settingsRefused);
+  brevant::Program program(start.address, settings, runSinks(args.events, events, printer, lines, stepLines));
+  tamsel::armEmergencyOff();
+  // Said once; the run goes on with the last values, as the window does.
+  tamsel::onBoardStoppedAnswering([&error] {
+    error("brevant-run: " + localTimeText(std::chrono::system_clock::now()) +
+          " the board stopped answering");
+  });
+
+#ifdef _WIN32
+  if (args.file == "-") {
+    program.close(false);
+    error(brevant::cantOpenStatus().text);
+    error("brevant-run: -: standard input is not read on Windows; name the file");
+    return kRunFailed;
+  }
+#endif
+  const brevant::LoadOutcome load = loadForRun(program, args.file, signals, printer);
+  if (!load.table) {
+    program.close(false);
+    tellLoadFailure(load, args.file, error);
+    return kRunFailed;
+  }
+  stepLines = load.stepLines;
+  printer.steps(0);
+  printer.status(load.status.text);
+  program.startPolling();
+
+  int stoppedBy = 0;
+  const brevant::RunEnd end = playUntilEnd(program, args.byClock, signals, events, stoppedBy);
   program.close(false);
   program.shutDown();  // no tick or expiry runs past here
   tamsel::onBoardStoppedAnswering(nullptr);
   signals.shutDownDone();
-
-  switch (end) {
-    case brevant::RunEnd::Failed:
-      return kRunFailed;
-    case brevant::RunEnd::Stopped:
-      // Stopping is how a run by clock ends; a run by timer cut short says so.
-      return args.byClock ? kRunOk : 128 + stoppedBy;
-    default:
-      return kRunOk;
-  }
+  return exitCode(end, args.byClock, stoppedBy);
 }
 
 }  // namespace
