@@ -41,7 +41,7 @@ InputPoller::InputPoller(platform::TimerFactory& timers, InputShow show, std::in
     : show_(std::move(show)),
       _InputPollTime(std::clamp(pollTime, kMinPollTime, kMaxPollTime)),
       _LogfilePath(std::move(logFolder)) {
-  tmrDoInputs = timers.makeRepeating([this](std::uint64_t) { pollOnce(); });
+  tmrDoInputs = timers.makeRepeating([this](std::uint64_t) { tmrDoInputsElapsed(); });
   tmrDoInputs->setInterval(_InputPollTime);
 }
 
@@ -69,7 +69,7 @@ void InputPoller::stop() {
   tmrDoInputs->stop();
 }
 
-void InputPoller::pollOnce() {
+void InputPoller::tmrDoInputsElapsed() {
   InputReading r;
   std::int32_t address = 0;
   // The wait for the board is made without the card lock, so a step's

@@ -78,7 +78,7 @@ class InputPoller {
   // board's report without the lock, read it under mutCard, show, then
   // write the log file. A failed read or a reading
   // that could not be shown ends the tick quietly.
-  void pollOnce();
+  void tmrDoInputsElapsed();
 
   // UI thread. The new period is in force at once: on a running timer the
   // countdown starts again now.

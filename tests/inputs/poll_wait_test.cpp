@@ -31,7 +31,7 @@ class PollWait : public ::testing::Test {
 };
 
 TEST_F(PollWait, AWriteWhileTheReadWaitsForTheBoardIsNotHeldUp) {
-  std::thread tick([&] { poller.pollOnce(); });
+  std::thread tick([&] { poller.tmrDoInputsElapsed(); });
   ASSERT_TRUE(card.device.waitUntilWaiting());
 
   // What an output switch does, on this thread, while the tick waits.
@@ -53,7 +53,7 @@ TEST_F(PollWait, AWriteWhileTheReadWaitsForTheBoardIsNotHeldUp) {
 
 TEST_F(PollWait, AWaitThatFailsEndsTheTickWithoutTakingTheLockOrWriting) {
   card.device.failReads = true;
-  std::thread tick([&] { poller.pollOnce(); });
+  std::thread tick([&] { poller.tmrDoInputsElapsed(); });
   ASSERT_TRUE(card.device.waitUntilWaiting());
   card.device.reportArrives();
   tick.join();

@@ -116,7 +116,7 @@ TEST_F(PollerTest, ATickReadsShowsThenWrites) {
     return true;
   };
   InputPoller poller(timers, checking, 1000, dir.str());
-  poller.pollOnce();
+  poller.tmrDoInputsElapsed();
   EXPECT_FALSE(writtenBeforeShown);
   ASSERT_EQ(shownFromTick.count(), 1u);
   EXPECT_EQ(shownFromTick.all()[0], displayOf(kReading));
@@ -340,7 +340,7 @@ TEST_F(PollerTest, ATickThatReadBeforeTheClosingWritesNothingAfterIt) {
     return true;
   };
   InputPoller poller(timers, closingWhileShown, 1000, dir.str());
-  poller.pollOnce();
+  poller.tmrDoInputsElapsed();
   EXPECT_EQ(card.device.reads(), 1);
   EXPECT_FALSE(logExists());
 }
@@ -470,7 +470,7 @@ TEST_F(WindowShowTest, ATickShowsOnTheUiThreadThenWrites) {
   card.device.queueRead(kReport);
   removeLog();
   InputPoller poller(timers, windowShow(), 1000, dir.str());
-  poller.pollOnce();
+  poller.tmrDoInputsElapsed();
   ASSERT_EQ(shownHere.count(), 1u);
   EXPECT_EQ(shownHere.all().back(), displayOf(kReading));
   EXPECT_EQ(logText(), logFileText(kReading));
@@ -480,10 +480,10 @@ TEST_F(WindowShowTest, ATickShowsOnTheUiThreadThenWrites) {
 TEST_F(WindowShowTest, WithoutTheWindowATickEndsQuietlyWithoutWriting) {
   card.device.queueRead(kReport);
   InputPoller poller(timers, windowShow(), 1000, dir.str());  // not attached yet
-  poller.pollOnce();
+  poller.tmrDoInputsElapsed();
   uiThread.attach(ui);
   ui.detach();  // closing
-  poller.pollOnce();
+  poller.tmrDoInputsElapsed();
   EXPECT_EQ(card.device.reads(), 2);
   EXPECT_EQ(shownHere.count(), 0u);
   EXPECT_FALSE(logExists());
@@ -496,7 +496,7 @@ TEST_F(WindowShowTest, AShowThatReachesTheUiAfterTheClosingShowsNothing) {
   // The UI thread is busy closing while the tick waits for it.
   std::thread tick;
   uiThread.run([&] {
-    tick = std::thread([&] { poller.pollOnce(); });
+    tick = std::thread([&] { poller.tmrDoInputsElapsed(); });
     while (card.device.reads() == 0) std::this_thread::yield();
     tamsel::closeCard();
   });
