@@ -223,7 +223,7 @@ TEST_P(CounterReset, ShowsZeroAtOnceAndTheBoardsValueAtTheNextTick) {
   poller->start();
   ASSERT_TRUE(timers.fire(kPollTimer));
 
-  c.counter == 1 ? poller->resetCounter(1) : poller->resetCounter(2);
+  poller->resetCounter(c.counter);
   const auto written = card.device.written();
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0], (Bytes{0x00, static_cast<unsigned>(c.code), 0x0A, 0, 0, 0, 0, 0x10, 0x10}));
@@ -258,6 +258,17 @@ TEST_F(PollerTest, AResetHoldsTheCardLockThroughDisplayAndWrite) {
   EXPECT_FALSE(lockFreeDuringShow);
   ASSERT_TRUE(tamsel::mutCard.try_lock());  // released at the end
   tamsel::mutCard.unlock();
+}
+
+// The board has two counters; any other number is no counter to reset.
+TEST_F(PollerTest, ANumberThatIsNoCounterResetsNothing) {
+  tamsel::_card.ctr1 = tamsel::_card.ctr2 = 57;
+  auto poller = makePoller();
+  for (const int n : {0, 3, -1}) poller->resetCounter(n);
+  EXPECT_TRUE(card.device.written().empty());
+  EXPECT_EQ(shownHere.count(), 0u);
+  EXPECT_EQ(tamsel::_card.ctr1, 57);
+  EXPECT_EQ(tamsel::_card.ctr2, 57);
 }
 
 TEST_F(PollerTest, TwoQuickResetsSendTwoReports) {
