@@ -155,7 +155,7 @@ std::optional<brevant::StepTable> minimalLoad(const std::string& path) {
       brevant::platform::Ticks t;
       brevant::Action a;
       if (comma == nullptr || !parseTime(p, comma, t) || !parseAction(comma + 1, q, a)) return std::nullopt;
-      table.append(t, a.bitNr, a.funct, a.timer1, a.timer2);
+      table.append(t, a);
     }
     if (q < end && *q == '\r' && q + 1 < end && q[1] == '\n') ++q;
     p = q + 1;

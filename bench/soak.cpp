@@ -175,8 +175,8 @@ class Watchdog {
 // lets a run by timer end by itself one second later.
 brevant::StepTable blinkTable(std::chrono::seconds end) {
   brevant::StepTable t;
-  for (int n = 1; n <= 8; ++n) t.append(brevant::platform::Ticks{0}, n, brevant::kBlink, 100, 100);
-  t.append(end, 1, brevant::kOff, 0, 0);
+  for (int n = 1; n <= 8; ++n) t.append(brevant::platform::Ticks{0}, {brevant::kBlink, n, 100, 100});
+  t.append(end, {brevant::kOff, 1, 0, 0});
   return t;
 }
 
@@ -227,14 +227,13 @@ TEST(Soak, BlinkingPollingCounterResetsAndStartStopCycles) {
   });
   TempDir logs;
   long shown = 0;
-  const brevant::delFunct5 countShown = [&](std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                                            std::int32_t) { ++shown; };
+  const brevant::delFunct5 countShown = [&](const brevant::InputReading&) { ++shown; };
   brevant::InputPoller poller(card, *timers, brevant::showOnWindow(card, ui, countShown), 100, logs.path().string());
   poller.start();
 
   std::atomic<int> closersDone{0};
   brevant::RunBindings bindings;
-  bindings.arm = [&](int bitNr, int funct, int t1, int t2) { outputs.arm(bitNr, funct, t1, t2); };
+  bindings.arm = [&](const brevant::Action& a) { outputs.arm(a); };
   bindings.closer = [&] {
     outputs.closer();
     ++closersDone;
@@ -249,13 +248,13 @@ TEST(Soak, BlinkingPollingCounterResetsAndStartStopCycles) {
   Watchdog dog(board);
   int resets = 0, endedByThemselves = 0;
   {
-    brevant::Sequencer thBoss(*clock, bindings, observer);
-    thBoss.setFileLoaded(true);
+    brevant::Sequencer sequencer(*clock, bindings, observer);
+    sequencer.setFileLoaded(true);
     const brevant::StepTable stopped = blinkTable(60s), ending = blinkTable(1s);
     for (int cycle = 0; cycle < cycles; ++cycle) {
       const bool byItself = cycle % 10 == 9;
       dog.begin("starting a run");
-      ASSERT_TRUE(thBoss.bttnRunTimer_Click(byItself ? ending : stopped)) << "cycle " << cycle;
+      ASSERT_TRUE(sequencer.start(byItself ? ending : stopped, brevant::RunMode::ByTimer)) << "cycle " << cycle;
       dog.end();
       if (!byItself) {
         const auto stopAt = Steady::now() + std::chrono::milliseconds(random() % 900);
@@ -264,21 +263,21 @@ TEST(Soak, BlinkingPollingCounterResetsAndStartStopCycles) {
           if (random() % 25 == 0) {
             dog.begin("a counter reset");
             if (random() % 2 == 0) {
-              poller.bttnCtr1Res_Click();
+              poller.resetCounter(1);
             } else {
-              poller.bttnCtr2Res_Click();
+              poller.resetCounter(2);
             }
             dog.end();
             ++resets;
           }
         }
         dog.begin("pressing STOP");
-        thBoss.bttnStop_Click();
+        sequencer.stop();
         dog.end();
       }
       dog.begin("the end of a run and its closer");
       const bool ended = uiQueue.pumpUntil(
-          [&] { return thBoss.state() == brevant::RunState::Loaded && closersDone == cycle + 1; }, 4s);
+          [&] { return sequencer.state() == brevant::RunState::Loaded && closersDone == cycle + 1; }, 4s);
       dog.end();
       ASSERT_TRUE(ended) << "cycle " << cycle << ": the run or its closer did not end";
       if (byItself) ++endedByThemselves;

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const brevant::LoadOutcome o =
       brevant::loadSequenceBytes({reinterpret_cast<const char*>(data), size}, locale);
 
-  fuzz::require(o.resetStepsDone && o.runEnabled.has_value());
+  fuzz::require(o.runEnabled.has_value());
   if (o.table) {
     fuzz::require(o.status.text == "Ready" && *o.runEnabled && o.badLines.empty());
     const brevant::StepTable& t = *o.table;

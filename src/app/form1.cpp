@@ -58,8 +58,7 @@ void Form1::init() {
     QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
   };
   sinks.lights = [this](std::int32_t bit) { Lights(bit); };
-  sinks.inputLights = [this](std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2, std::int32_t ana1,
-                             std::int32_t ana2) { InputLights(digs, ctr1, ctr2, ana1, ana2); };
+  sinks.inputLights = [this](const InputReading& r) { InputLights(r); };
   sinks.run.controlsChanged = [this](const RunControls& c) { applyRunControls(c); };
   sinks.run.progress = [this](std::int64_t done) {
     lblSteps->setText(QString::fromStdString(stepsDoneText(done)));
@@ -91,9 +90,8 @@ void Form1::Lights(int bit) {
                   change->on ? toQColor(colours::LightGreen) : faceColour());
 }
 
-void Form1::InputLights(std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2, std::int32_t ana1,
-                        std::int32_t ana2) {
-  const InputDisplay d = brevant::InputLights(digs, ctr1, ctr2, ana1, ana2);
+void Form1::InputLights(const InputReading& reading) {
+  const InputDisplay d = brevant::InputLights(reading);
   for (std::size_t i = 0; i < 5; ++i)
     setBackground(lblInput[i], d.inputOn[i] ? toQColor(colours::LightGreen) : lightColour());
   lblCtrVal1->setText(QString::fromStdString(d.ctrVal1));

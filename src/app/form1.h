@@ -26,6 +26,7 @@ namespace platform {
 class Clock;
 }
 class Program;
+struct InputReading;
 struct RunControls;
 struct InputDisplay;
 struct Status;
@@ -71,8 +72,7 @@ class Form1 : public QWidget {
   void setStatus(const Status& status);
   // On the UI thread: an output indicator, and the "Inputs" page.
   void Lights(int bit);
-  void InputLights(std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2, std::int32_t ana1,
-                   std::int32_t ana2);
+  void InputLights(const InputReading& reading);
 
   // Sequencer page
   void bttnPickFile_Click();

@@ -94,11 +94,11 @@ void Form1::bttnTest_MouseUp(int output) { core_->testUp(output); }
 
 // ---- Inputs page
 
-void Form1::bttnCtr1Res_Click() { core_->poller().bttnCtr1Res_Click(); }
-void Form1::bttnCtr2Res_Click() { core_->poller().bttnCtr2Res_Click(); }
+void Form1::bttnCtr1Res_Click() { core_->poller().resetCounter(1); }
+void Form1::bttnCtr2Res_Click() { core_->poller().resetCounter(2); }
 
 void Form1::nudInputPollTime_ValueChanged(int value) {
-  core_->poller().nudInputPollTime_ValueChanged(value);
+  core_->poller().setPollInterval(value);
 }
 
 QFileDialog* Form1::folderBrowserDialog() {
@@ -119,7 +119,7 @@ void Form1::btnPickLogDir_Click() {
   std::optional<std::string> chosen;
   if (execDialog(dialog) == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
     chosen = QDir::toNativeSeparators(dialog->selectedFiles().first()).toStdString();
-  core_->poller().btnPickLogDir_Click(chosen);
+  core_->poller().setLogFolder(chosen);
 }
 
 }  // namespace brevant

@@ -7,13 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "inputs/reading.h"
+
 namespace brevant {
 
 // The delegate through which other threads have InputLights run on the UI
-// thread, with one reading (digital-input byte, counter 1, counter 2,
-// analog 1, analog 2).
-using delFunct5 =
-    std::function<void(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t)>;
+// thread, with one reading.
+using delFunct5 = std::function<void(const InputReading&)>;
 
 struct InputDisplay {
   std::array<bool, 5> inputOn{};  // lblInput1 .. lblInput5
@@ -26,7 +26,6 @@ struct InputDisplay {
 
 // The display of one reading: the five digital inputs from their bits of
 // `digs`, the four numbers as plain decimal.
-InputDisplay InputLights(std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2, std::int32_t ana1,
-                         std::int32_t ana2);
+InputDisplay InputLights(const InputReading& r);
 
 }  // namespace brevant

@@ -26,7 +26,7 @@ InputShow showOnWindow(tamsel::Card& card, platform::UiCall& ui, delFunct5 input
     const bool ran = ui.call([&] {
       // A tick that read before the closing may reach the UI after it.
       if (cardClosedNow(card)) return;
-      inputLights(r.digs, r.ctr1, r.ctr2, r.ana1, r.ana2);
+      inputLights(r);
       shown = true;
     });
     return ran && shown;
@@ -90,7 +90,7 @@ void InputPoller::tmrDoInputsElapsed() {
 }
 
 void InputPoller::showHere(const InputReading& r) const {
-  if (show_.here) show_.here(r.digs, r.ctr1, r.ctr2, r.ana1, r.ana2);
+  if (show_.here) show_.here(r);
 }
 
 void InputPoller::write(std::int32_t address, const InputReading& r) {
@@ -99,15 +99,13 @@ void InputPoller::write(std::int32_t address, const InputReading& r) {
   logWriter(logfilePath(), address, r);
 }
 
-void InputPoller::nudInputPollTime_ValueChanged(std::int32_t value) {
+void InputPoller::setPollInterval(std::int32_t value) {
   _InputPollTime = std::clamp(value, kMinPollTime, kMaxPollTime);
   tmrDoInputs->setInterval(_InputPollTime);
 }
 
-void InputPoller::bttnCtr1Res_Click() { resetCounter(1); }
-void InputPoller::bttnCtr2Res_Click() { resetCounter(2); }
-
 void InputPoller::resetCounter(int counter) {
+  if (counter != 1 && counter != 2) return;  // the board has two
   std::lock_guard lock(card_.mutCard);
   if (stopped_ || card_.cardClosed()) return;
   card_.resetCounter(counter);
@@ -117,7 +115,7 @@ void InputPoller::resetCounter(int counter) {
   std::this_thread::sleep_for(kResetPause);
 }
 
-void InputPoller::btnPickLogDir_Click(const std::optional<std::string>& chosen) {
+void InputPoller::setLogFolder(const std::optional<std::string>& chosen) {
   if (!chosen || chosen->find_first_of("\r\n") != std::string::npos) return;
   std::lock_guard lock(pathMutex_);
   _LogfilePath = *chosen;

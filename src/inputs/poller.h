@@ -9,7 +9,7 @@
 //   InputPoller poller(timers, showOnWindow(uiCall, delFunct5(...InputLights...)),
 //                      settings._InputPollTime, settings._LogfilePath);
 //   poller.start();                    // shows and writes once, then polls
-//   ...                                // handlers call the *_Click / *_ValueChanged operations
+//   ...                                // handlers call resetCounter, setPollInterval, setLogFolder
 //   poller.stop(); card.closeCard();  // at closing, in this order
 //
 //   // brevant-run: nothing shown, every successful read written
@@ -82,24 +82,22 @@ class InputPoller {
 
   // UI thread. The new period is in force at once: on a running timer the
   // countdown starts again now.
-  void nudInputPollTime_ValueChanged(std::int32_t value);
-  // UI thread. Counter 1 (2) := 0 and the report with code 3 (4), then
-  // show and write the record's values, and hold mutCard 100 ms more so no
-  // read comes before the board has reset its counter.
-  void bttnCtr1Res_Click();
-  void bttnCtr2Res_Click();
+  void setPollInterval(std::int32_t value);
+  // UI thread. Counter n (1 or 2; any other does nothing) := 0 and its
+  // reset report, then show and write the record's values, and hold
+  // mutCard 100 ms more so no read comes before the board has reset it.
+  void resetCounter(int counter);
   // UI thread, with the folder dialog's outcome: the chosen folder, or
   // nothing when it was cancelled. Used from the next write on. A folder
   // whose name holds CR or LF is refused like a cancel: the settings file
   // keeps one value per line.
-  void btnPickLogDir_Click(const std::optional<std::string>& chosen);
+  void setLogFolder(const std::optional<std::string>& chosen);
 
   // The two settings as they stand, for the settings file at closing.
   std::int32_t inputPollTime() const;
   std::string logfilePath() const;
 
  private:
-  void resetCounter(int counter);
   void showHere(const InputReading& r) const;
   void write(std::int32_t address, const InputReading& r);
 

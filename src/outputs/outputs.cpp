@@ -131,13 +131,14 @@ void Outputs::turnOutOff(int iOut) {
   impl_->showLight(10 * iOut);
 }
 
-void Outputs::arm(int bitNr, int funct, int t1, int t2) {
-  if (!validOutput(bitNr) || funct < kOn || funct > kPulse) return;
+void Outputs::arm(const Action& step) {
+  const int bitNr = step.bitNr, t1 = step.timer1, t2 = step.timer2;
+  if (!validOutput(bitNr) || step.funct < kOn || step.funct > kPulse) return;
   const int c = bitNr - 1;
   auto& t = impl_->tmrTimes;
   std::lock_guard lock(impl_->mutBlink[c]);
   impl_->stopTimers(c);
-  switch (funct) {
+  switch (step.funct) {
     case kOn:
       turnOutOn(bitNr);
       impl_->_retrig[c] = kSteady;

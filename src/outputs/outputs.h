@@ -41,10 +41,10 @@ class Outputs {
   void turnOutOn(int iOut);
   void turnOutOff(int iOut);
 
-  // The arming sequence for a step on output bitNr (1..8) with function
-  // code funct (Funct) and times t1, t2 in ms. Outputs outside 1..8 and
-  // other function codes are ignored. Never from the UI thread.
-  void arm(int bitNr, int funct, int t1, int t2);
+  // The arming sequence of a step: its output (1..8), function code (Funct)
+  // and times in ms. Outputs outside 1..8 and other function codes are
+  // ignored. Never from the UI thread.
+  void arm(const Action& step);
 
   // Every output off, every timer stopped, every phase 0; outputs 1..8 in
   // that order. Never from the UI thread.

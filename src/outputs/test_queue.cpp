@@ -45,7 +45,7 @@ void TestQueue::waitIdle() {
   idle_.wait(lock, [&] { return codes_.empty() && !busy_; });
 }
 
-void TestQueue::TestThread(int code) {
+void TestQueue::apply(int code) {
   if (code >= 1 && code <= 8)
     outputs_.turnOutOn(code);
   else if (code >= -8 && code <= -1)
@@ -67,7 +67,7 @@ void TestQueue::runQueued(std::unique_lock<std::mutex>& lock) {
     codes_.pop_front();
     busy_ = true;
     lock.unlock();
-    TestThread(code);
+    apply(code);
     lock.lock();
     busy_ = false;
   }

@@ -34,7 +34,7 @@ class TestQueue {
   // off; any other code does nothing. It takes no mutBlink, so even the UI
   // thread may run it: its indicator call then runs directly, and the UI
   // thread may wait for mutCard.
-  void TestThread(int code);
+  void apply(int code);
 
  private:
   bool startWorker();

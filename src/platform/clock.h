@@ -33,7 +33,7 @@ struct ClockReading {
 
 // A request to stop that ends a sleep at once. Any thread may request; one
 // thread sleeps.
-class StopSignal {
+class StopRequest {
  public:
   void request() {
     {
@@ -84,7 +84,7 @@ class Clock {
   // Sleeps until the clock is expected to read a later second than it does
   // now, or until stop is requested; true when stopped. The wake may come
   // early or late (the clock was set): the caller reads now() and decides.
-  virtual bool sleepUntilNextSecond(StopSignal& stop) = 0;
+  virtual bool sleepUntilNextSecond(StopRequest& stop) = 0;
 };
 
 // The local time of day of the system clock. Its sleep ends at the wall

@@ -29,7 +29,7 @@ using std::chrono::system_clock;
 // An absolute deadline on the steady clock at the wall clock's next second:
 // a clock set back during the sleep does not stretch it, one set forward
 // is seen at the boundary the sleep was aimed at.
-bool sleepToBoundaryBySteadyClock(StopSignal& stop) {
+bool sleepToBoundaryBySteadyClock(StopRequest& stop) {
   // Wall first: the deadline then errs late by the gap between the reads,
   // never early into the same second.
   const auto wallNow = system_clock::now();
@@ -51,7 +51,7 @@ class BoundaryTimer {
   BoundaryTimer(const BoundaryTimer&) = delete;
   BoundaryTimer& operator=(const BoundaryTimer&) = delete;
 
-  bool sleep(StopSignal& stop) {
+  bool sleep(StopRequest& stop) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     itimerspec at{};
@@ -94,7 +94,7 @@ class WallClock final : public Clock {
             std::chrono::duration_cast<Ticks>(t.time_since_epoch())};
   }
 
-  bool sleepUntilNextSecond(StopSignal& stop) override {
+  bool sleepUntilNextSecond(StopRequest& stop) override {
 #ifdef __linux__
     return boundary_.sleep(stop);
 #else

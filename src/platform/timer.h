@@ -43,7 +43,6 @@ class Timer {
   // No handler starts after stop() returns; one already under way may
   // still be running.
   virtual void stop() = 0;
-  virtual bool running() const = 0;
   virtual std::uint64_t generation() const = 0;
 };
 

@@ -144,10 +144,6 @@ class AsioTimer final : public Timer {
     ++s_->generation;
     s_->stopLocked();
   }
-  bool running() const override {
-    std::lock_guard lock(s_->mutex);
-    return s_->running;
-  }
   std::uint64_t generation() const override {
     std::lock_guard lock(s_->mutex);
     return s_->generation;

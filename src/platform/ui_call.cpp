@@ -87,11 +87,6 @@ void UiCall::detach() {
   for (const auto& p : waiting) p->abandon();
 }
 
-bool UiCall::attached() const {
-  std::lock_guard lock(mutex_);
-  return attached_;
-}
-
 bool UiCall::call(const std::function<void()>& fn) {
   auto pending = std::make_shared<Pending>(&fn);
   {

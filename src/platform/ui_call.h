@@ -37,7 +37,6 @@ class UiCall {
   // called again once detach() has returned. A function already running on
   // the UI thread finishes, and its caller gets true.
   void detach();
-  bool attached() const;
 
   // Runs fn on the UI thread and returns true once it has run. False when
   // detached (before or while waiting) or when fn threw. On the UI thread

@@ -1,18 +1,12 @@
 #pragma once
 // The action of a step line: ONn, OFFn, BLn,on,off or PUn,length.
 
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
-namespace brevant {
+#include "outputs/codes.h"  // Action
 
-struct Action {
-  std::int32_t funct = 0;    // Funct
-  std::int32_t bitNr = 0;    // output 1..8
-  std::int32_t timer1 = 0;   // ms, at least 100 for blink and pulse
-  std::int32_t timer2 = 0;   // ms, at least 100 for blink
-};
+namespace brevant {
 
 // Matches the text, already trimmed, ignoring ASCII case. Accepts exactly
 //   ^ON[1-8]$   ^OFF[1-8]$   ^BL[1-8]\s*,\s*\d{1,5}\s*,\s*\d{1,5}$   ^PU[1-8]\s*,\s*\d{1,5}$

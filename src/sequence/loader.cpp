@@ -23,7 +23,6 @@ Status error(std::string text) { return {std::move(text), colours::Red, colours:
 LoadOutcome unreadable(const char* text) {
   LoadOutcome outcome;
   outcome.status = error(text);
-  outcome.resetStepsDone = true;
   outcome.runEnabled = false;
   return outcome;
 }
@@ -90,7 +89,6 @@ LoadOutcome loadSequenceBytes(std::string_view bytes, const LocaleForms& locale)
   const std::string_view text = decodeSequenceText(bytes, storage);
 
   LoadOutcome outcome;
-  outcome.resetStepsDone = true;
   StepTable table;
   const std::size_t expected = expectedSteps(text);  // one pass over the text, not two
   table.reserve(expected);
@@ -126,7 +124,7 @@ LoadOutcome loadSequenceBytes(std::string_view bytes, const LocaleForms& locale)
       return;
     }
     if (!failed) {
-      table.append(time.timeOfDay, action->bitNr, action->funct, action->timer1, action->timer2);
+      table.append(time.timeOfDay, *action);
       outcome.stepLines.push_back(number);
     }
   });

@@ -26,7 +26,6 @@ struct LoadOutcome {
   // The file line (from 1) of each step of `table`, so a step can be told
   // by its line where it is shown later; on success only.
   std::vector<int> stepLines;
-  bool resetStepsDone = false;      // the file existed: "Steps Done: 0"
   // Run buttons afterwards: true after a success, false after a failed
   // load, nullopt when unchanged (the file did not exist).
   std::optional<bool> runEnabled;

@@ -14,7 +14,7 @@ Sequencer::Sequencer(platform::Clock& clock, RunBindings bindings, RunObserver o
 Sequencer::~Sequencer() {
   cancel_.request();
   releaseWorker(nullptr);  // a run cut short here gets no closer
-  if (thBoss_.joinable()) thBoss_.join();
+  if (worker_.joinable()) worker_.join();
   alive_.reset();  // after the join: the worker reads it when it posts
   waitForClosers();
 }
@@ -44,23 +44,19 @@ void Sequencer::showSteps(std::int64_t n) {
   if (observer_.progress) observer_.progress(n);
 }
 
-bool Sequencer::bttnRunClock_Click(const StepTable& table) { return startRun(table, true); }
-bool Sequencer::bttnRunTimer_Click(const StepTable& table) { return startRun(table, false); }
-
-bool Sequencer::startRun(const StepTable& table, bool byClock) {
+bool Sequencer::start(const StepTable& table, RunMode mode) {
   if (state_ != RunState::Loaded) return false;
   // The worker of the last run posted its completion and is ending.
-  if (thBoss_.joinable()) thBoss_.join();
+  if (worker_.joinable()) worker_.join();
   reapClosers();
   stepsDone_ = 0;
-  byClock_ = byClock;
   cancel_.reset();
   auto copy = std::make_shared<const StepTable>(table);
   afterRun_ = {};
   auto afterRun = std::make_shared<std::future<std::function<void()>>>(afterRun_.get_future());
   try {
-    thBoss_ = bindings_.startThread([this, copy, byClock, previous = lastCloser_, afterRun] {
-      thBoss_DoWork(copy, byClock, previous, std::move(*afterRun));
+    worker_ = bindings_.startThread([this, copy, mode, previous = lastCloser_, afterRun] {
+      runWorker(copy, mode, previous, std::move(*afterRun));
     });
   } catch (...) {
     // No thread to be had (the user's limit): nothing ran, nothing is on.
@@ -68,11 +64,11 @@ bool Sequencer::startRun(const StepTable& table, bool byClock) {
     return false;
   }
   workerReleased_ = false;
-  setState(byClock ? RunState::RunningByClock : RunState::RunningByTimer);
+  setState(mode == RunMode::ByClock ? RunState::RunningByClock : RunState::RunningByTimer);
   return true;
 }
 
-void Sequencer::bttnStop_Click() {
+void Sequencer::stop() {
   if (state_ != RunState::RunningByClock && state_ != RunState::RunningByTimer) return;
   setState(RunState::Stopping);
   cancel_.request();
@@ -80,18 +76,18 @@ void Sequencer::bttnStop_Click() {
 
 void Sequencer::requestCancel() { cancel_.request(); }
 
-void Sequencer::thBoss_DoWork(std::shared_ptr<const StepTable> table, bool byClock,
-                              std::shared_future<void> previousCloser,
-                              std::future<std::function<void()>> afterRun) {
+void Sequencer::runWorker(std::shared_ptr<const StepTable> table, RunMode mode,
+                          std::shared_future<void> previousCloser,
+                          std::future<std::function<void()>> afterRun) {
   // The last run's closer must not switch off what this run switches on.
   if (previousCloser.valid()) previousCloser.wait();
   RunEnd end = RunEnd::Failed;
   try {
-    end = BossThread(*table, byClock);
+    end = runLoop(*table, mode);
   } catch (...) {
     // Ends the run like any other end: outputs off, back to Ready.
   }
-  post([this, end] { thBoss_RunWorkerCompleted(end); });
+  post([this, end] { finishRun(end); });
   // Kept until the completion has a thread for the closer, or gives it here.
   if (const std::function<void()> closer = afterRun.get()) closer();
 }
@@ -137,7 +133,8 @@ void dueBetween(const std::vector<TriggerEntry>& byTrigger, Ticks after, Ticks u
 
 }  // namespace
 
-RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
+RunEnd Sequencer::runLoop(const StepTable& table, RunMode mode) {
+  const bool byClock = mode == RunMode::ByClock;
   platform::raiseThreadPriority();
   // The start's reading serves the first tick; later ticks take the reading
   // that ended the wait, the first one of their second.
@@ -195,7 +192,7 @@ RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
     heartbeat = !heartbeat;
     if (observer_.heartbeat || (observer_.progress && done != posted)) {
       posted = done;
-      post([this, done, beat] { thBoss_ProgressChanged(done, beat); });
+      post([this, done, beat] { showTick(done, beat); });
     }
 
     // A tick that overran its second does not sleep.
@@ -207,19 +204,19 @@ RunEnd Sequencer::BossThread(const StepTable& table, bool byClock) {
 
 void Sequencer::fireStep(const StepTable& table, std::size_t i) {
   ++stepsDone_;  // whatever the step does, it counts as fired
-  const std::int32_t bitNr = table._bitNrs[i];
-  if (bitNr < 1 || bitNr > 8) return;  // a step left over from a failed load
-  if (bindings_.fired) bindings_.fired(i, bitNr, table._functs[i], table._timers1[i], table._timers2[i]);
-  bindings_.arm(bitNr, table._functs[i], table._timers1[i], table._timers2[i]);
+  const Action a = table.action(i);
+  if (a.bitNr < 1 || a.bitNr > 8) return;  // a step left over from a failed load
+  if (bindings_.fired) bindings_.fired(i, a);
+  bindings_.arm(a);
 }
 
-void Sequencer::thBoss_ProgressChanged(std::int64_t stepsDone, Colour heartbeat) {
+void Sequencer::showTick(std::int64_t stepsDone, Colour heartbeat) {
   if (observer_.progress) observer_.progress(stepsDone);
   // "Stopping..." keeps its colours until the completion.
   if (state_ != RunState::Stopping && observer_.heartbeat) observer_.heartbeat(heartbeat);
 }
 
-void Sequencer::thBoss_RunWorkerCompleted(RunEnd end) {
+void Sequencer::finishRun(RunEnd end) {
   startCloser();
   lastRunEnd_ = end;
   setState(RunState::Loaded);
@@ -245,11 +242,11 @@ void Sequencer::startCloser() {
   }
   if (own.joinable()) {
     releaseWorker(nullptr);
-    if (thBoss_.joinable()) thBoss_.join();
+    if (worker_.joinable()) worker_.join();
   } else {
     // The worker has nothing left to do: it closes, and is joined as a closer.
     releaseWorker(job);
-    own = std::move(thBoss_);
+    own = std::move(worker_);
   }
   closers_.push_back({std::move(own), lastCloser_});
 }

@@ -24,10 +24,10 @@ namespace brevant {
 struct RunBindings {
   // The arming sequence of one step; on the worker. Called only for
   // outputs 1 to 8.
-  std::function<void(int bitNr, int funct, int t1, int t2)> arm;
+  std::function<void(const Action&)> arm;
   // Told just before arm which step of the table it is (a log, a
   // simulation); on the worker; empty: nothing.
-  std::function<void(std::size_t index, int bitNr, int funct, int t1, int t2)> fired;
+  std::function<void(std::size_t index, const Action&)> fired;
   // Every output off; on a thread of its own after each run, or on the
   // run's worker when no thread can be started.
   std::function<void()> closer;
@@ -52,6 +52,10 @@ struct RunObserver {
 // How the last run ended; the window does not care, brevant-run's exit
 // code does. A run whose worker could not be started counts as Failed.
 enum class RunEnd { None, ByItself, Stopped, Failed };
+
+// By the time of day, until stopped; or by the time since the start,
+// until every step has fired.
+enum class RunMode { ByClock, ByTimer };
 
 class Sequencer {
  public:
@@ -82,16 +86,14 @@ class Sequencer {
 
   // Start a run of a copy of table; false (nothing happens) unless Loaded,
   // or when its worker cannot be started.
-  bool bttnRunClock_Click(const StepTable& table);
-  bool bttnRunTimer_Click(const StepTable& table);
+  bool start(const StepTable& table, RunMode mode);
   // While running: "Stopping..." and the loop is asked to end.
-  void bttnStop_Click();
+  void stop();
   // The same request without a change of state (the window is closing).
   void requestCancel();
 
   RunState state() const { return state_; }
   std::int64_t stepsDone() const { return stepsDone_.load(); }
-  bool byClock() const { return byClock_; }
   RunEnd lastRunEnd() const { return lastRunEnd_; }
 
   // Waits until every closer started so far has finished. Not on the UI
@@ -104,14 +106,16 @@ class Sequencer {
     std::shared_future<void> done;
   };
 
-  bool startRun(const StepTable& table, bool byClock);
-  void thBoss_DoWork(std::shared_ptr<const StepTable> table, bool byClock,
-                     std::shared_future<void> previousCloser,
-                     std::future<std::function<void()>> afterRun);
-  RunEnd BossThread(const StepTable& table, bool byClock);
+  // On the worker: waits for the last run's closer, runs the loop, posts
+  // the run's end.
+  void runWorker(std::shared_ptr<const StepTable> table, RunMode mode,
+                 std::shared_future<void> previousCloser,
+                 std::future<std::function<void()>> afterRun);
+  // One tick a second until the run ends.
+  RunEnd runLoop(const StepTable& table, RunMode mode);
   void fireStep(const StepTable& table, std::size_t i);
-  void thBoss_ProgressChanged(std::int64_t stepsDone, Colour heartbeat);
-  void thBoss_RunWorkerCompleted(RunEnd end);
+  void showTick(std::int64_t stepsDone, Colour heartbeat);
+  void finishRun(RunEnd end);
   void startCloser();
   void releaseWorker(std::function<void()> closer);
   void reapClosers();
@@ -124,10 +128,9 @@ class Sequencer {
 
   RunState state_ = RunState::NoFile;
   RunEnd lastRunEnd_ = RunEnd::None;
-  bool byClock_ = false;                  // _byClock
   std::atomic<std::int64_t> stepsDone_{0};  // _stepsDone; 64 bits so a long run cannot overflow
-  platform::StopSignal cancel_;
-  std::thread thBoss_;
+  platform::StopRequest cancel_;
+  std::thread worker_;
   // The worker's last task, given once its completion has run: nothing, or
   // the closer when no thread could be started for it.
   std::promise<std::function<void()>> afterRun_;

@@ -30,14 +30,15 @@ struct StepTable {
   }
 
   // One more step at the end, in file order.
-  void append(Ticks trigger, std::int32_t bitNr, std::int32_t funct, std::int32_t timer1,
-              std::int32_t timer2) {
+  void append(Ticks trigger, const Action& a) {
     _triggers.push_back(trigger);
-    _bitNrs.push_back(bitNr);
-    _functs.push_back(funct);
-    _timers1.push_back(timer1);
-    _timers2.push_back(timer2);
+    _bitNrs.push_back(a.bitNr);
+    _functs.push_back(a.funct);
+    _timers1.push_back(a.timer1);
+    _timers2.push_back(a.timer2);
   }
+
+  Action action(std::size_t i) const { return {_functs[i], _bitNrs[i], _timers1[i], _timers2[i]}; }
 
   // Keeps the entries that fit, zero-fills new ones.
   void resize(std::size_t n) {

@@ -19,7 +19,7 @@ CatchUp catchUpAt(const std::filesystem::path& file, const LocaleForms& locale,
   options.length = platform::kDay;
   std::array<std::optional<TimelineEvent>, 9> last;
   const TimelineResult played = playTimeline(file, locale, options, [&](const TimelineEvent& e) {
-    if (e.kind == TimelineEvent::Step && e.bitNr >= 1 && e.bitNr <= 8) last[e.bitNr] = e;
+    if (e.kind == TimelineEvent::Step && e.action.bitNr >= 1 && e.action.bitNr <= 8) last[e.action.bitNr] = e;
   });
   CatchUp result;
   result.loaded = played.load.table.has_value();
@@ -27,14 +27,14 @@ CatchUp catchUpAt(const std::filesystem::path& file, const LocaleForms& locale,
   for (int n = 1; n <= 8; ++n) {
     if (!last[n]) continue;
     const TimelineEvent& e = *last[n];
-    switch (e.funct) {
+    switch (e.action.funct) {
       case kOn:
       case kBlink:
-        result.armings.push_back({n, e.funct, e.t1, e.t2});
+        result.armings.push_back({n, e.action.funct, e.action.timer1, e.action.timer2});
         break;
       case kPulse: {
         const auto left =
-            std::chrono::milliseconds(e.t1) -
+            std::chrono::milliseconds(e.action.timer1) -
             std::chrono::duration_cast<std::chrono::milliseconds>(now - e.at);
         if (left.count() > 0) result.armings.push_back({n, kPulse, static_cast<int>(left.count()), 0});
         break;

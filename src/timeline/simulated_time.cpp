@@ -63,10 +63,6 @@ class SimulatedTimer final : public platform::Timer {
     ++s_->arming;
     s_->running = false;
   }
-  bool running() const override {
-    std::lock_guard lock(time_.mutex_);
-    return s_->running;
-  }
   std::uint64_t generation() const override {
     std::lock_guard lock(time_.mutex_);
     return s_->generation;
@@ -144,7 +140,7 @@ class SimulatedClock final : public platform::Clock {
     if (t < Ticks::zero()) t += platform::kDay;
     return {t, virtualNow};
   }
-  bool sleepUntilNextSecond(platform::StopSignal& stop) override {
+  bool sleepUntilNextSecond(platform::StopRequest& stop) override {
     return time_.sleepUntilNextSecond(stop);
   }
 
@@ -205,7 +201,7 @@ void SimulatedTime::runUntil(Ticks until) {
   now_ = std::max(now_, until);
 }
 
-bool SimulatedTime::sleepUntilNextSecond(platform::StopSignal& stop) {
+bool SimulatedTime::sleepUntilNextSecond(platform::StopRequest& stop) {
   if (stop.requested()) return true;
   Ticks next;
   bool last = false;

@@ -47,7 +47,7 @@ class SimulatedTime {
   void runUntil(Ticks until);
 
   // Why a sleep ends: the end of the simulation requests the stop.
-  bool sleepUntilNextSecond(platform::StopSignal& stop);
+  bool sleepUntilNextSecond(platform::StopRequest& stop);
 
   struct TimerState;  // one timer's countdown, shared with its queue entries
 

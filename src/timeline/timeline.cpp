@@ -63,16 +63,13 @@ TimelineResult playTimeline(const std::filesystem::path& file, const LocaleForms
 
   ProgramSinks sinks;
   sinks.post = [&events](std::function<void()> fn) { events.post(std::move(fn)); };
-  sinks.stepFired = [&](std::size_t index, int bitNr, int funct, int t1, int t2) {
+  sinks.stepFired = [&](std::size_t index, const Action& step) {
     TimelineEvent e;
     e.kind = TimelineEvent::Step;
     e.at = time.now();
     e.index = index;
     e.line = index < lines->size() ? (*lines)[index] : 0;
-    e.bitNr = bitNr;
-    e.funct = funct;
-    e.t1 = t1;
-    e.t2 = t2;
+    e.action = step;
     sink(e);
   };
   // No poll, no input log, no lock file: the poller is made but never started.

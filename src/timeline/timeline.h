@@ -45,7 +45,7 @@ struct TimelineEvent {
   // Step: its index in the table, its file line and what it does.
   std::size_t index = 0;
   int line = 0;
-  int bitNr = 0, funct = 0, t1 = 0, t2 = 0;
+  Action action;
   // End: how the run ended.
   RunEnd end = RunEnd::None;
 };

@@ -88,8 +88,8 @@ void TimelinePicture::add(const TimelineEvent& e) {
       break;
     }
     case TimelineEvent::Step:
-      if (e.bitNr >= 1 && e.bitNr <= kOutputs)
-        addStep(rows_[e.bitNr - 1], {e.at, e.index, e.line, e.bitNr, e.funct, e.t1, e.t2});
+      if (e.action.bitNr >= 1 && e.action.bitNr <= kOutputs)
+        addStep(rows_[e.action.bitNr - 1], {e.at, e.index, e.line, e.action});
       break;
     case TimelineEvent::End:
       for (int c = 0; c < kOutputs; ++c)
@@ -146,7 +146,7 @@ void TimelinePicture::join(StepGroup& into, const StepGroup& from) {
 
 void TimelinePicture::addStep(Row& row, const StepMark& s) {
   StepGroup one{{s}, s, 1, std::nullopt};
-  if (s.funct == kPulse) one.pulse = s;
+  if (s.action.funct == kPulse) one.pulse = s;
   if (!row.steps.empty() && s.at - row.steps.back().shown.front().at < row.stepResolution) {
     join(row.steps.back(), one);
     return;
@@ -175,48 +175,58 @@ std::size_t TimelinePicture::kept() const {
   return n;
 }
 
-std::string TimelinePicture::svg(const std::string& title, Ticks start, bool byClock) const {
-  const Ticks end = std::max(ended_ ? end_ : start, start + seconds(1));
-  const Scale scale{start, (kWidth - kLeft - kRight) / static_cast<double>((end - start).count())};
-  const double height = kTop + kOutputs * kRowHeight + kAxisHeight;
-  // By clock every time shown is what the date's local clock reads then.
-  const auto shown = [&](Ticks t) { return byClock && date_ ? date_->clockAt(t) : t; };
-  const auto clock = [&](Ticks t, bool withSeconds) { return clockText(shown(t), withSeconds); };
-  const auto edge = [&](Ticks t) { return edgeText(shown(t)); };
-  const double axisY = kTop + kOutputs * kRowHeight + 4;
-  SvgWriter w(kWidth, height);
-  w.open("g", {{"font-family", "Liberation Sans, Arial, Helvetica, sans-serif"}, {"font-size", "12"}});
-  w.leaf("rect", {{"x", "0"}, {"y", "0"}, {"width", svgNumber(kWidth)}, {"height", svgNumber(height)},
+namespace {
+
+// The times as the picture shows them: by clock, what the date's local
+// clock reads then.
+struct ShownTime {
+  const std::optional<LocalDay>& date;
+  bool byClock;
+  Ticks at(Ticks t) const { return byClock && date ? date->clockAt(t) : t; }
+  std::string clock(Ticks t, bool withSeconds) const { return clockText(at(t), withSeconds); }
+  std::string edge(Ticks t) const { return edgeText(at(t)); }
+};
+
+using Span = TimelinePicture::Span;
+using StepMark = TimelinePicture::StepMark;
+using StepGroup = TimelinePicture::StepGroup;
+
+constexpr double kHeight = kTop + kOutputs * kRowHeight + kAxisHeight;
+constexpr double kAxisY = kTop + kOutputs * kRowHeight + 4;
+
+void drawHeading(SvgWriter& w, const std::string& title, const std::string& span, RunEnd end) {
+  w.leaf("rect", {{"x", "0"}, {"y", "0"}, {"width", svgNumber(kWidth)}, {"height", svgNumber(kHeight)},
                   {"fill", "#ffffff"}});
   w.textElement("text", title, {{"x", "16"}, {"y", "24"}, {"font-size", "16"}, {"font-weight", "bold"}});
-  const char* how = how_ == RunEnd::ByItself ? "the run ends by itself" : "the run is stopped";
-  w.textElement("text", "from " + clock(start, true) + " to " + clock(end, true) + ", where " + how +
-                            " and every output goes off",
+  const char* how = end == RunEnd::ByItself ? "the run ends by itself" : "the run is stopped";
+  w.textElement("text", span + ", where " + how + " and every output goes off",
                 {{"x", "16"}, {"y", "44"}, {"fill", "#444444"}});
+}
 
-  // Legend, right-aligned on the second line.
-  {
-    double x = kWidth - kRight - 420;
-    const double y = 34;
-    w.leaf("rect", {{"x", svgNumber(x)}, {"y", svgNumber(y)}, {"width", "18"}, {"height", "12"},
-                    {"fill", kOnColour}});
-    w.textElement("text", "on", {{"x", svgNumber(x + 22)}, {"y", svgNumber(y + 10)}});
-    x += 50;
-    w.leaf("rect", {{"x", svgNumber(x)}, {"y", svgNumber(y)}, {"width", "18"}, {"height", "12"},
-                    {"fill", kBandColour}, {"stroke", kOnColour}});
-    w.textElement("text", "blink, too fine to draw", {{"x", svgNumber(x + 22)}, {"y", svgNumber(y + 10)}});
-    x += 160;
-    w.leaf("polygon", {{"points", svgNumber(x) + ',' + svgNumber(y) + ' ' + svgNumber(x + 10) + ',' +
-                                      svgNumber(y) + ' ' + svgNumber(x + 5) + ',' + svgNumber(y + 8)},
-                       {"fill", kPulseColour}});
-    w.textElement("text", "pulse", {{"x", svgNumber(x + 14)}, {"y", svgNumber(y + 10)}});
-    x += 60;
-    w.leaf("line", {{"x1", svgNumber(x + 4)}, {"y1", svgNumber(y)}, {"x2", svgNumber(x + 4)},
-                    {"y2", svgNumber(y + 12)}, {"stroke", kStepColour}, {"stroke-width", "2"}});
-    w.textElement("text", "step (hover: its line)", {{"x", svgNumber(x + 10)}, {"y", svgNumber(y + 10)}});
-  }
+// Right-aligned on the second line.
+void drawLegend(SvgWriter& w) {
+  double x = kWidth - kRight - 420;
+  const double y = 34;
+  w.leaf("rect", {{"x", svgNumber(x)}, {"y", svgNumber(y)}, {"width", "18"}, {"height", "12"},
+                  {"fill", kOnColour}});
+  w.textElement("text", "on", {{"x", svgNumber(x + 22)}, {"y", svgNumber(y + 10)}});
+  x += 50;
+  w.leaf("rect", {{"x", svgNumber(x)}, {"y", svgNumber(y)}, {"width", "18"}, {"height", "12"},
+                  {"fill", kBandColour}, {"stroke", kOnColour}});
+  w.textElement("text", "blink, too fine to draw", {{"x", svgNumber(x + 22)}, {"y", svgNumber(y + 10)}});
+  x += 160;
+  w.leaf("polygon", {{"points", svgNumber(x) + ',' + svgNumber(y) + ' ' + svgNumber(x + 10) + ',' +
+                                    svgNumber(y) + ' ' + svgNumber(x + 5) + ',' + svgNumber(y + 8)},
+                     {"fill", kPulseColour}});
+  w.textElement("text", "pulse", {{"x", svgNumber(x + 14)}, {"y", svgNumber(y + 10)}});
+  x += 60;
+  w.leaf("line", {{"x1", svgNumber(x + 4)}, {"y1", svgNumber(y)}, {"x2", svgNumber(x + 4)},
+                  {"y2", svgNumber(y + 12)}, {"stroke", kStepColour}, {"stroke-width", "2"}});
+  w.textElement("text", "step (hover: its line)", {{"x", svgNumber(x + 10)}, {"y", svgNumber(y + 10)}});
+}
 
-  // Rows and the time grid beneath everything else.
+// Rows and the time grid, beneath everything else.
+void drawRowsAndAxis(SvgWriter& w, const Scale& scale, const ShownTime& shown, Ticks start, Ticks end) {
   for (int c = 0; c < kOutputs; ++c) {
     const double y = kTop + c * kRowHeight;
     w.leaf("rect", {{"x", svgNumber(kLeft)}, {"y", svgNumber(y)}, {"width", svgNumber(kWidth - kLeft - kRight)},
@@ -228,121 +238,145 @@ std::string TimelinePicture::svg(const std::string& title, Ticks start, bool byC
   const std::int64_t firstLabel = (std::chrono::ceil<std::chrono::seconds>(start).count() + step - 1) / step * step;
   for (std::int64_t s = firstLabel; seconds(s) <= end; s += step) {
     const double x = scale.x(seconds(s));
-    w.leaf("line", {{"x1", svgNumber(x)}, {"y1", svgNumber(kTop)}, {"x2", svgNumber(x)}, {"y2", svgNumber(axisY + 5)},
+    w.leaf("line", {{"x1", svgNumber(x)}, {"y1", svgNumber(kTop)}, {"x2", svgNumber(x)}, {"y2", svgNumber(kAxisY + 5)},
                     {"stroke", "#d0d4d8"}, {"stroke-width", "1"}});
     // A label at either edge stays inside the picture.
     const char* anchor = x > kWidth - kRight - 30 ? "end" : x < kLeft + 30 ? "start" : "middle";
-    w.textElement("text", clock(seconds(s), step < 60),
-                  {{"x", svgNumber(x)}, {"y", svgNumber(axisY + 20)}, {"text-anchor", anchor}});
+    w.textElement("text", shown.clock(seconds(s), step < 60),
+                  {{"x", svgNumber(x)}, {"y", svgNumber(kAxisY + 20)}, {"text-anchor", anchor}});
   }
-  w.leaf("line", {{"x1", svgNumber(kLeft)}, {"y1", svgNumber(axisY)}, {"x2", svgNumber(kWidth - kRight)},
-                  {"y2", svgNumber(axisY)}, {"stroke", "#444444"}, {"stroke-width", "1"}});
-  w.textElement("text", byClock ? "time of day" : "time since the start",
-                {{"x", svgNumber(kWidth - kRight)}, {"y", svgNumber(axisY + 38)},
+  w.leaf("line", {{"x1", svgNumber(kLeft)}, {"y1", svgNumber(kAxisY)}, {"x2", svgNumber(kWidth - kRight)},
+                  {"y2", svgNumber(kAxisY)}, {"stroke", "#444444"}, {"stroke-width", "1"}});
+  w.textElement("text", shown.byClock ? "time of day" : "time since the start",
+                {{"x", svgNumber(kWidth - kRight)}, {"y", svgNumber(kAxisY + 38)},
                  {"text-anchor", "end"}, {"fill", "#666666"}});
+}
 
+// One output's blinks too fine for the scale, as bands with their period;
+// returns where the bands lie, in time order.
+std::vector<Span> drawFineBlinks(SvgWriter& w, const Scale& scale, const ShownTime& shown,
+                                 const std::vector<StepGroup>& groups, Ticks end, double barY) {
+  std::vector<Span> fine;
+  for (std::size_t k = 0; k < groups.size(); ++k) {
+    const StepMark& s = groups[k].last;
+    const Ticks until = k + 1 < groups.size() ? groups[k + 1].shown.front().at : end;
+    if (s.action.funct != kBlink || until <= s.at) continue;
+    const Ticks phase = std::chrono::milliseconds(std::min(s.action.timer1, s.action.timer2));
+    if (scale.width(phase) >= kFinestPhase) continue;
+    fine.push_back({s.at, until});
+    const double x = scale.x(s.at), width = std::max(1.0, scale.width(until - s.at));
+    const std::string period = std::to_string(s.action.timer1 + s.action.timer2) + " ms";
+    w.open("g");
+    w.textElement("title", "blink " + std::to_string(s.action.timer1) + " ms on, " +
+                               std::to_string(s.action.timer2) + " ms off (period " + period + ") from " +
+                               shown.clock(s.at, true) + " to " + shown.clock(until, true) + ", line " +
+                               std::to_string(s.line));
+    w.leaf("rect", {{"x", svgNumber(x)}, {"y", svgNumber(barY)}, {"width", svgNumber(width)},
+                    {"height", svgNumber(kBarHeight)}, {"fill", kBandColour}, {"stroke", kOnColour},
+                    {"stroke-width", "0.5"}});
+    // The longer label where it fits, else the period alone.
+    std::string label = "period " + period;
+    if (width < 7.0 * static_cast<double>(label.size()) + 8) label = period;
+    if (width >= 7.0 * static_cast<double>(label.size()) + 8)
+      w.textElement("text", label, {{"x", svgNumber(x + width / 2)}, {"y", svgNumber(barY + 13)},
+                                    {"text-anchor", "middle"}, {"font-size", "11"}, {"fill", "#1b3d1f"}});
+    w.close();
+  }
+  return fine;
+}
+
+// On-times outside the bands; those closer than a pixel drawn as one.
+void drawOnTimes(SvgWriter& w, const Scale& scale, const ShownTime& shown, const std::vector<Span>& on,
+                 const std::vector<Span>& fine, double barY) {
+  std::vector<Span> pieces;
+  std::size_t f = 0;
+  for (const Span& span : on) {
+    Ticks from = span.from;
+    while (f < fine.size() && fine[f].to <= from) ++f;
+    for (std::size_t g = f; g < fine.size() && fine[g].from < span.to && from < span.to; ++g) {
+      if (fine[g].from > from) pieces.push_back({from, fine[g].from, span.count});
+      from = std::max(from, fine[g].to);
+    }
+    if (from < span.to) pieces.push_back({from, span.to, span.count});
+  }
+  std::vector<Span> bars;
+  for (const Span& p : pieces) {
+    if (!bars.empty() && scale.width(p.from - bars.back().to) < 1.0) {
+      bars.back().to = p.to;
+      bars.back().count += p.count;
+    } else {
+      bars.push_back(p);
+    }
+  }
+  for (const Span& bar : bars) {
+    w.open("g");
+    w.textElement("title", "on " + shown.edge(bar.from) + " to " + shown.edge(bar.to) +
+                               (bar.count > 1 ? " (" + std::to_string(bar.count) + " on-times)" : std::string()));
+    w.leaf("rect", {{"x", svgNumber(scale.x(bar.from))}, {"y", svgNumber(barY)},
+                    {"width", svgNumber(std::max(1.0, scale.width(bar.to - bar.from)))},
+                    {"height", svgNumber(kBarHeight)}, {"fill", kOnColour}});
+    w.close();
+  }
+}
+
+// Pulses marked above the bar; steps ticked below it, one tick a pixel.
+void drawSteps(SvgWriter& w, const Scale& scale, const ShownTime& shown, const std::vector<StepGroup>& groups,
+               double barY) {
+  struct Tick {
+    std::vector<const StepMark*> shown;
+    std::size_t count = 0;
+  };
+  std::map<long, Tick> ticks;
+  for (const StepGroup& g : groups) {
+    if (g.pulse) {
+      const StepMark& s = *g.pulse;
+      const double x = scale.x(s.at);
+      w.open("g");
+      w.textElement("title", "pulse " + std::to_string(s.action.timer1) + " ms at " + shown.clock(s.at, true) +
+                                 ", line " + std::to_string(s.line));
+      w.leaf("polygon", {{"points", svgNumber(x - 4) + ',' + svgNumber(barY - 7) + ' ' + svgNumber(x + 4) + ',' +
+                                        svgNumber(barY - 7) + ' ' + svgNumber(x) + ',' + svgNumber(barY - 1)},
+                         {"fill", kPulseColour}});
+      w.close();
+    }
+    Tick& t = ticks[static_cast<long>(scale.x(g.shown.front().at))];
+    for (const StepMark& m : g.shown)
+      if (t.shown.size() < TimelinePicture::kShownSteps) t.shown.push_back(&m);
+    t.count += g.count;
+  }
+  for (const auto& [px, tick] : ticks) {
+    std::string text;
+    for (const StepMark* s : tick.shown) {
+      if (!text.empty()) text += '\n';
+      text += "line " + std::to_string(s->line) + " at " + shown.clock(s->at, true) + ": " + actionText(s->action);
+    }
+    if (tick.count > tick.shown.size())
+      text += "\nand " + std::to_string(tick.count - tick.shown.size()) + " more steps";
+    const double x = scale.x(tick.shown.front()->at);
+    w.open("g");
+    w.textElement("title", text);
+    w.leaf("line", {{"x1", svgNumber(x)}, {"y1", svgNumber(barY + kBarHeight + 2)}, {"x2", svgNumber(x)},
+                    {"y2", svgNumber(barY + kBarHeight + 10)}, {"stroke", kStepColour}, {"stroke-width", "2"}});
+    w.close();
+  }
+}
+
+}  // namespace
+
+std::string TimelinePicture::svg(const std::string& title, Ticks start, bool byClock) const {
+  const Ticks end = std::max(ended_ ? end_ : start, start + seconds(1));
+  const Scale scale{start, (kWidth - kLeft - kRight) / static_cast<double>((end - start).count())};
+  const ShownTime shown{date_, byClock};
+  SvgWriter w(kWidth, kHeight);
+  w.open("g", {{"font-family", "Liberation Sans, Arial, Helvetica, sans-serif"}, {"font-size", "12"}});
+  drawHeading(w, title, "from " + shown.clock(start, true) + " to " + shown.clock(end, true), how_);
+  drawLegend(w);
+  drawRowsAndAxis(w, scale, shown, start, end);
   for (int c = 0; c < kOutputs; ++c) {
-    const double rowY = kTop + c * kRowHeight;
-    const double barY = rowY + 7;
-
-    // The steps of this output and how long each one's arming lasts.
-    const std::vector<StepGroup>& groups = rows_[c].steps;
-    std::vector<Span> fine;
-    for (std::size_t k = 0; k < groups.size(); ++k) {
-      const StepMark& s = groups[k].last;
-      const Ticks until = k + 1 < groups.size() ? groups[k + 1].shown.front().at : end;
-      if (s.funct != kBlink || until <= s.at) continue;
-      const Ticks phase = std::chrono::milliseconds(std::min(s.t1, s.t2));
-      if (scale.width(phase) >= kFinestPhase) continue;
-      fine.push_back({s.at, until});
-      const double x = scale.x(s.at), width = std::max(1.0, scale.width(until - s.at));
-      const std::string period = std::to_string(s.t1 + s.t2) + " ms";
-      w.open("g");
-      w.textElement("title", "blink " + std::to_string(s.t1) + " ms on, " + std::to_string(s.t2) +
-                                 " ms off (period " + period + ") from " + clock(s.at, true) + " to " +
-                                 clock(until, true) + ", line " + std::to_string(s.line));
-      w.leaf("rect", {{"x", svgNumber(x)}, {"y", svgNumber(barY)}, {"width", svgNumber(width)},
-                      {"height", svgNumber(kBarHeight)}, {"fill", kBandColour}, {"stroke", kOnColour},
-                      {"stroke-width", "0.5"}});
-      // The longer label where it fits, else the period alone.
-      std::string label = "period " + period;
-      if (width < 7.0 * static_cast<double>(label.size()) + 8) label = period;
-      if (width >= 7.0 * static_cast<double>(label.size()) + 8)
-        w.textElement("text", label, {{"x", svgNumber(x + width / 2)}, {"y", svgNumber(barY + 13)},
-                                      {"text-anchor", "middle"}, {"font-size", "11"}, {"fill", "#1b3d1f"}});
-      w.close();
-    }
-
-    // On-times outside the bands; those closer than a pixel drawn as one.
-    std::vector<Span> pieces;
-    std::size_t f = 0;
-    for (const Span& span : rows_[c].on) {
-      Ticks from = span.from;
-      while (f < fine.size() && fine[f].to <= from) ++f;
-      for (std::size_t g = f; g < fine.size() && fine[g].from < span.to && from < span.to; ++g) {
-        if (fine[g].from > from) pieces.push_back({from, fine[g].from, span.count});
-        from = std::max(from, fine[g].to);
-      }
-      if (from < span.to) pieces.push_back({from, span.to, span.count});
-    }
-    std::vector<Span> bars;
-    for (const Span& p : pieces) {
-      if (!bars.empty() && scale.width(p.from - bars.back().to) < 1.0) {
-        bars.back().to = p.to;
-        bars.back().count += p.count;
-      } else {
-        bars.push_back(p);
-      }
-    }
-    for (const Span& bar : bars) {
-      w.open("g");
-      w.textElement("title", "on " + edge(bar.from) + " to " + edge(bar.to) +
-                                 (bar.count > 1 ? " (" + std::to_string(bar.count) + " on-times)" : std::string()));
-      w.leaf("rect", {{"x", svgNumber(scale.x(bar.from))}, {"y", svgNumber(barY)},
-                      {"width", svgNumber(std::max(1.0, scale.width(bar.to - bar.from)))},
-                      {"height", svgNumber(kBarHeight)}, {"fill", kOnColour}});
-      w.close();
-    }
-
-    // Pulses marked above the bar; steps ticked below it, one tick a pixel.
-    struct Tick {
-      std::vector<const StepMark*> shown;
-      std::size_t count = 0;
-    };
-    std::map<long, Tick> ticks;
-    for (const StepGroup& g : groups) {
-      if (g.pulse) {
-        const StepMark& s = *g.pulse;
-        const double x = scale.x(s.at);
-        w.open("g");
-        w.textElement("title", "pulse " + std::to_string(s.t1) + " ms at " + clock(s.at, true) + ", line " +
-                                   std::to_string(s.line));
-        w.leaf("polygon", {{"points", svgNumber(x - 4) + ',' + svgNumber(barY - 7) + ' ' + svgNumber(x + 4) + ',' +
-                                          svgNumber(barY - 7) + ' ' + svgNumber(x) + ',' + svgNumber(barY - 1)},
-                           {"fill", kPulseColour}});
-        w.close();
-      }
-      Tick& t = ticks[static_cast<long>(scale.x(g.shown.front().at))];
-      for (const StepMark& m : g.shown)
-        if (t.shown.size() < kShownSteps) t.shown.push_back(&m);
-      t.count += g.count;
-    }
-    for (const auto& [px, tick] : ticks) {
-      std::string text;
-      for (const StepMark* s : tick.shown) {
-        if (!text.empty()) text += '\n';
-        text += "line " + std::to_string(s->line) + " at " + clock(s->at, true) + ": " +
-                actionText(s->bitNr, s->funct, s->t1, s->t2);
-      }
-      if (tick.count > tick.shown.size())
-        text += "\nand " + std::to_string(tick.count - tick.shown.size()) + " more steps";
-      const double x = scale.x(tick.shown.front()->at);
-      w.open("g");
-      w.textElement("title", text);
-      w.leaf("line", {{"x1", svgNumber(x)}, {"y1", svgNumber(barY + kBarHeight + 2)}, {"x2", svgNumber(x)},
-                      {"y2", svgNumber(barY + kBarHeight + 10)}, {"stroke", kStepColour}, {"stroke-width", "2"}});
-      w.close();
-    }
+    const double barY = kTop + c * kRowHeight + 7;
+    const std::vector<Span> fine = drawFineBlinks(w, scale, shown, rows_[c].steps, end, barY);
+    drawOnTimes(w, scale, shown, rows_[c].on, fine, barY);
+    drawSteps(w, scale, shown, rows_[c].steps, barY);
   }
   return w.finish();
 }

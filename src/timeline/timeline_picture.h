@@ -35,7 +35,7 @@ class TimelinePicture {
   // What is kept now, over all outputs.
   std::size_t kept() const;
 
- private:
+  // What the picture keeps of a play.
   struct Span {
     Ticks from, to;
     std::size_t count = 1;  // on-times merged into it
@@ -43,7 +43,8 @@ class TimelinePicture {
   struct StepMark {
     Ticks at;
     std::size_t index;
-    int line, bitNr, funct, t1, t2;
+    int line;
+    Action action;
   };
   static constexpr std::size_t kShownSteps = 6;  // lines in one hover text
   // Steps of one output closer together than the row's resolution.
@@ -53,6 +54,8 @@ class TimelinePicture {
     std::size_t count = 0;
     std::optional<StepMark> pulse;  // the first pulse among them
   };
+
+ private:
   struct Row {
     std::vector<Span> on;  // the on-times, from the reports
     Ticks onSince{0};

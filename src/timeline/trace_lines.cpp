@@ -105,7 +105,8 @@ char* putLine(char* p, char* end, const TimelineEvent& e, std::int64_t midnight,
     }
     case TimelineEvent::Step:
       *p++ = ' ';
-      return putStep(p, end, e.index, e.line, e.bitNr, e.funct, e.t1, e.t2);
+      return putStep(p, end, e.index, e.line, e.action.bitNr, e.action.funct, e.action.timer1,
+                     e.action.timer2);
     case TimelineEvent::End:
       break;
   }
@@ -115,15 +116,15 @@ char* putLine(char* p, char* end, const TimelineEvent& e, std::int64_t midnight,
 
 }  // namespace
 
-std::string actionText(int bitNr, int funct, int t1, int t2) {
+std::string actionText(const Action& a) {
   LineText t;
-  t.setUsed(putAction(t.begin(), t.end(), bitNr, funct, t1, t2));
+  t.setUsed(putAction(t.begin(), t.end(), a.bitNr, a.funct, a.timer1, a.timer2));
   return std::string(t.view());
 }
 
-std::string stepText(std::size_t index, int line, int bitNr, int funct, int t1, int t2) {
+std::string stepText(std::size_t index, int line, const Action& a) {
   LineText t;
-  t.setUsed(putStep(t.begin(), t.end(), index, line, bitNr, funct, t1, t2));
+  t.setUsed(putStep(t.begin(), t.end(), index, line, a.bitNr, a.funct, a.timer1, a.timer2));
   return std::string(t.view());
 }
 

@@ -18,10 +18,10 @@ namespace brevant::timeline {
 std::int64_t todaysMidnightMicros();
 
 // "ON 1", "OFF 3", "BL 2 500 250", "PU 5 1000", as a file writes them.
-std::string actionText(int bitNr, int funct, int t1, int t2);
+std::string actionText(const Action& step);
 
 // "STEP 3 7 BL 2 500 250": step 3 of the table (from 0), line 7 of the file.
-std::string stepText(std::size_t index, int line, int bitNr, int funct, int t1, int t2);
+std::string stepText(std::size_t index, int line, const Action& step);
 
 // One line, without its end; `midnight` is the virtual date's midnight.
 std::string traceLine(const TimelineEvent& e, std::int64_t midnight, int address = 0);

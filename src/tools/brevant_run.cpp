@@ -193,10 +193,10 @@ int run(int argc, char** argv) {
     // Through the queue with the status and the count: the worker may fire
     // a step before the run's start is told, and the lines keep the order
     // of what happened.
-    sinks.stepFired = [&lines, &stepLines, &events](std::size_t index, int bitNr, int funct, int t1, int t2) {
+    sinks.stepFired = [&lines, &stepLines, &events](std::size_t index, const brevant::Action& step) {
       const auto now = std::chrono::system_clock::now();
       const int fileLine = index < stepLines.size() ? stepLines[index] : 0;
-      std::string text = eventLine(now, brevant::timeline::stepText(index, fileLine, bitNr, funct, t1, t2));
+      std::string text = eventLine(now, brevant::timeline::stepText(index, fileLine, step));
       events.post([&lines, text = std::move(text)]() mutable {
         lines.line(brevant::platform::LineWriter::Out, std::move(text));
       });

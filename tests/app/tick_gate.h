@@ -12,7 +12,7 @@ namespace window_test {
 class TickGate {
  public:
   explicit TickGate(testing_support::TestClock& clock) {
-    clock.onSleep([this](testing_support::TestClock&, brevant::platform::StopSignal& stop) {
+    clock.onSleep([this](testing_support::TestClock&, brevant::platform::StopRequest& stop) {
       while (!stop.requested()) {
         if (ticks_.try_acquire_for(std::chrono::milliseconds(5))) return false;
       }

@@ -17,7 +17,7 @@ class InputLightsTest : public ::testing::TestWithParam<LightsCase> {};
 
 TEST_P(InputLightsTest, IndicatorsFollowTheirBits) {
   const auto& c = GetParam();
-  const InputDisplay d = InputLights(c.digs, 0, 0, 0, 0);
+  const InputDisplay d = InputLights({.digs = c.digs});
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(d.inputOn[i], c.on[i]) << "input " << i + 1;
 }
 
@@ -39,13 +39,13 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(InputLights, NumbersArePlainDecimalInTheirLabels) {
-  const InputDisplay d = InputLights(0x11, 4660, 256, 128, 255);
+  const InputDisplay d = InputLights({.digs = 0x11, .ctr1 = 4660, .ctr2 = 256, .ana1 = 128, .ana2 = 255});
   EXPECT_EQ(d.ctrVal1, "4660");
   EXPECT_EQ(d.ctrVal2, "256");
   EXPECT_EQ(d.anaIn1, "128");
   EXPECT_EQ(d.anaIn2, "255");
 
-  const InputDisplay top = InputLights(0, 65535, 0, 0, 7);
+  const InputDisplay top = InputLights({.ctr1 = 65535, .ana2 = 7});
   EXPECT_EQ(top.ctrVal1, "65535");  // no digit grouping
   EXPECT_EQ(top.ctrVal2, "0");
   EXPECT_EQ(top.anaIn2, "7");  // no leading zeros

@@ -32,7 +32,7 @@ Bytes report(int digs, int ctr1, int ctr2, int ana1, int ana2) {
 }
 
 InputDisplay displayOf(const InputReading& r) {
-  return InputLights(r.digs, r.ctr1, r.ctr2, r.ana1, r.ana2);
+  return InputLights(r);
 }
 
 // The displays a poller showed, from any thread.
@@ -49,8 +49,7 @@ class Shown {
   std::size_t count() const { return all().size(); }
   // InputLights as the window binds it: records the display of the values.
   delFunct5 recorder() {
-    return [this](std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2, std::int32_t ana1,
-                  std::int32_t ana2) { add(InputLights(digs, ctr1, ctr2, ana1, ana2)); };
+    return [this](const InputReading& r) { add(InputLights(r)); };
   }
 
  private:
@@ -182,13 +181,13 @@ TEST_F(PollerTest, WithoutADisplayEveryReadIsWritten) {
 
 TEST_F(PollerTest, APeriodChangeRestartsTheCountdown) {
   auto poller = makePoller(1000);
-  poller->nudInputPollTime_ValueChanged(300);  // before start: no restart, nothing started
+  poller->setPollInterval(300);  // before start: no restart, nothing started
   EXPECT_FALSE(timers.info(kPollTimer).running);
   EXPECT_EQ(timers.info(kPollTimer).restarts, 0);
 
   poller->start();
   EXPECT_EQ(timers.info(kPollTimer).interval, 300);
-  poller->nudInputPollTime_ValueChanged(700);
+  poller->setPollInterval(700);
   const auto t = timers.info(kPollTimer);
   EXPECT_TRUE(t.running);
   EXPECT_EQ(t.interval, 700);
@@ -224,7 +223,7 @@ TEST_P(CounterReset, ShowsZeroAtOnceAndTheBoardsValueAtTheNextTick) {
   poller->start();
   ASSERT_TRUE(timers.fire(kPollTimer));
 
-  c.counter == 1 ? poller->bttnCtr1Res_Click() : poller->bttnCtr2Res_Click();
+  poller->resetCounter(c.counter);
   const auto written = card.device.written();
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0], (Bytes{0x00, static_cast<unsigned>(c.code), 0x0A, 0, 0, 0, 0, 0x10, 0x10}));
@@ -248,23 +247,34 @@ INSTANTIATE_TEST_SUITE_P(Counters, CounterReset,
 TEST_F(PollerTest, AResetHoldsTheCardLockThroughDisplayAndWrite) {
   bool lockFreeDuringShow = true;
   InputShow s;
-  s.here = [&](std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
+  s.here = [&](const InputReading&) {
     std::thread([&] {
       lockFreeDuringShow = card.mutCard.try_lock();
       if (lockFreeDuringShow) card.mutCard.unlock();
     }).join();
   };
   InputPoller resetting(card, timers, s, 1000, dir.str());
-  resetting.bttnCtr1Res_Click();
+  resetting.resetCounter(1);
   EXPECT_FALSE(lockFreeDuringShow);
   ASSERT_TRUE(card.mutCard.try_lock());  // released at the end
   card.mutCard.unlock();
 }
 
+// The board has two counters; any other number is no counter to reset.
+TEST_F(PollerTest, ANumberThatIsNoCounterResetsNothing) {
+  card._card.ctr1 = card._card.ctr2 = 57;
+  auto poller = makePoller();
+  for (const int n : {0, 3, -1}) poller->resetCounter(n);
+  EXPECT_TRUE(card.device.written().empty());
+  EXPECT_EQ(shownHere.count(), 0u);
+  EXPECT_EQ(card._card.ctr1, 57);
+  EXPECT_EQ(card._card.ctr2, 57);
+}
+
 TEST_F(PollerTest, TwoQuickResetsSendTwoReports) {
   auto poller = makePoller();
-  poller->bttnCtr2Res_Click();
-  poller->bttnCtr2Res_Click();
+  poller->resetCounter(2);
+  poller->resetCounter(2);
   EXPECT_EQ(card.device.written().size(), 2u);
   EXPECT_EQ(shownHere.count(), 2u);
 }
@@ -273,7 +283,7 @@ TEST_F(PollerTest, AResetWhoseReportFailsStillShowsZero) {
   card.device.failWrites = true;
   card._card.ctr1 = 57;
   auto poller = makePoller();
-  poller->bttnCtr1Res_Click();
+  poller->resetCounter(1);
   ASSERT_EQ(shownHere.count(), 1u);
   EXPECT_EQ(shownHere.all()[0].ctrVal1, "0");
   EXPECT_EQ(lineOf(logText(), 5), "0");
@@ -286,9 +296,9 @@ TEST_F(PollerTest, TheChosenLogFolderIsUsedFromTheNextWrite) {
   poller->start();
   const std::string old = logText();
 
-  poller->btnPickLogDir_Click(std::nullopt);  // cancelled
+  poller->setLogFolder(std::nullopt);  // cancelled
   EXPECT_EQ(poller->logfilePath(), dir.str());
-  poller->btnPickLogDir_Click(other.str());
+  poller->setLogFolder(other.str());
   EXPECT_EQ(poller->logfilePath(), other.str());
   EXPECT_TRUE(other.entries().empty());  // nothing written at the choice
 
@@ -308,7 +318,7 @@ TEST_F(PollerTest, AFolderWithALineBreakInItsNameIsRefusedLikeACancel) {
     const auto folder = dir.path() / name;
     std::error_code ignored;
     std::filesystem::create_directory(folder, ignored);
-    poller->btnPickLogDir_Click(folder.string());
+    poller->setLogFolder(folder.string());
     EXPECT_EQ(poller->logfilePath(), dir.str()) << testing::PrintToString(name);
   }
   ASSERT_TRUE(timers.fire(kPollTimer));
@@ -325,7 +335,7 @@ TEST_F(PollerTest, NothingHappensAfterTheClosingReport) {
   const int reads = card.device.reads();
 
   ASSERT_TRUE(timers.fire(kPollTimer));
-  poller->bttnCtr1Res_Click();
+  poller->resetCounter(1);
   EXPECT_EQ(card.device.reads(), reads);
   EXPECT_TRUE(card.device.written().empty());
   EXPECT_EQ(shownFromTick.count(), 0u);
@@ -356,7 +366,7 @@ TEST_F(PollerTest, AfterStopNoTickReadsShowsOrWrites) {
   poller->stop();
   EXPECT_FALSE(timers.info(kPollTimer).running);
   late->deliver();
-  poller->bttnCtr1Res_Click();
+  poller->resetCounter(1);
   EXPECT_EQ(card.device.reads(), 0);
   EXPECT_TRUE(card.device.written().empty());
   EXPECT_EQ(shownFromTick.count(), 0u);
@@ -456,10 +466,9 @@ class WindowShowTest : public PollerTest {
  protected:
   // InputLights bound as a delFunct5, as the window binds it.
   InputShow windowShow() {
-    return showOnWindow(card, ui, [this](std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2,
-                                   std::int32_t ana1, std::int32_t ana2) {
+    return showOnWindow(card, ui, [this](const InputReading& r) {
       onUiThread = onUiThread && std::this_thread::get_id() == uiThread.id();
-      shownHere.add(InputLights(digs, ctr1, ctr2, ana1, ana2));
+      shownHere.add(InputLights(r));
     });
   }
   platform::UiCall ui;

@@ -14,7 +14,7 @@ using testing_support::Watchdog;
 TEST(OutputsOnAsio, BlinkAlternatesUntilCloserAndThenStaysOff) {
   Watchdog dog(60, "OutputsOnAsio.Blink");
   AsioOutputs a;
-  std::thread([&] { a.outputs.arm(3, brevant::kBlink, 20, 20); }).join();
+  std::thread([&] { a.outputs.arm({brevant::kBlink, 3, 20, 20}); }).join();
   ASSERT_TRUE(AsioOutputs::eventually([&] { return a.boardStates().size() >= 5; }));
   std::thread([&] { a.outputs.closer(); }).join();
   const auto atEnd = a.boardStates();
@@ -46,7 +46,7 @@ TEST(OutputsOnAsio, BlinkAlternatesUntilCloserAndThenStaysOff) {
 TEST(OutputsOnAsio, PulseEndsByItself) {
   Watchdog dog(60, "OutputsOnAsio.Pulse");
   AsioOutputs a;
-  std::thread([&] { a.outputs.arm(5, brevant::kPulse, 20, 0); }).join();
+  std::thread([&] { a.outputs.arm({brevant::kPulse, 5, 20, 0}); }).join();
   ASSERT_TRUE(AsioOutputs::eventually([&] { return a.outputs.phase(5) == brevant::kSteady; }));
   a.timers->shutdown();
   EXPECT_EQ(a.boardStates(), (std::vector<unsigned>{0x10, 0x00}));

@@ -28,7 +28,7 @@ TEST_P(BlinkSchedule, TheThousandthEdgeIsDueWhereTheStepPutIt) {
   const Schedule& s = GetParam();
   OutputsHarness h;
   h.timers.advance(s.armedAt);
-  h.outputs.arm(4, brevant::kBlink, s.on, s.off);
+  h.outputs.arm({brevant::kBlink, 4, s.on, s.off});
 
   long long ideal = s.armedAt;
   for (int edge = 0; edge < 1000; ++edge) {
@@ -57,11 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BlinkReArming, AStepStartsANewScheduleFromItsOwnMoment) {
   OutputsHarness h;
-  h.outputs.arm(2, brevant::kBlink, 100, 100);
+  h.outputs.arm({brevant::kBlink, 2, 100, 100});
   h.timers.advance(103);
   ASSERT_TRUE(h.fire(2, Outputs::onTimer));
   h.timers.advance(40);  // half way through the off phase
-  h.outputs.arm(2, brevant::kBlink, 300, 200);
+  h.outputs.arm({brevant::kBlink, 2, 300, 200});
   EXPECT_EQ(h.timer(2, Outputs::onTimer).deadlineMs, 143 + 300);
   h.timers.advance(305);
   ASSERT_TRUE(h.fire(2, Outputs::onTimer));
@@ -89,7 +89,7 @@ TEST_P(BlinkLateWakeUp, GoesOnInTheScheduledPhaseAndKeepsTheRhythm) {
   const LateWakeUp& s = GetParam();
   OutputsHarness h;
   h.timers.advance(s.armedAt);
-  h.outputs.arm(6, brevant::kBlink, s.on, s.off);
+  h.outputs.arm({brevant::kBlink, 6, s.on, s.off});
   if (s.offHandlerLate) {
     h.timers.advance(s.on);
     ASSERT_TRUE(h.fire(6, Outputs::onTimer));

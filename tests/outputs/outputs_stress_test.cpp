@@ -22,7 +22,7 @@ TEST(OutputsStress, BlinkingSwitchingAndCloserTogether) {
   AsioOutputs a;
   auto& out = a.outputs;
   std::thread([&] {
-    for (int n = 1; n <= 8; ++n) out.arm(n, brevant::kBlink, 100, 100);
+    for (int n = 1; n <= 8; ++n) out.arm({brevant::kBlink, n, 100, 100});
   }).join();
 
   std::atomic<bool> stop{false};
@@ -52,7 +52,7 @@ TEST(OutputsStress, BlinkingSwitchingAndCloserTogether) {
     while (!stop) {
       const int n = static_cast<int>(rng() % 8) + 1;
       const int f = static_cast<int>(rng() % 4) + 1;
-      out.arm(n, f == brevant::kOff ? brevant::kBlink : f, 100, 100);  // mostly keep things moving
+      out.arm({f == brevant::kOff ? brevant::kBlink : f, n, 100, 100});  // mostly keep things moving
       std::this_thread::sleep_for(5ms);
     }
   });

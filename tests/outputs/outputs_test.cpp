@@ -22,7 +22,7 @@ class OutputActions : public ::testing::Test {
 }  // namespace
 
 TEST_F(OutputActions, BlinkSwitchesOnOffOnAndLeavesTheOthersAlone) {
-  out.arm(3, kBlink, 500, 250);
+  out.arm({kBlink, 3, 500, 250});
   EXPECT_EQ(h.trace(), (Trace{"light 3", "board 04"}));  // indicator first
   EXPECT_EQ(out.phase(3), brevant::kBlinkOn);
   EXPECT_TRUE(h.timer(3, Outputs::onTimer).running);
@@ -45,7 +45,7 @@ TEST_F(OutputActions, BlinkSwitchesOnOffOnAndLeavesTheOthersAlone) {
 }
 
 TEST_F(OutputActions, PulseSwitchesOnThenOffForGood) {
-  out.arm(5, kPulse, 1000, 0);
+  out.arm({kPulse, 5, 1000, 0});
   EXPECT_EQ(out.phase(5), brevant::kPulseOn);
   EXPECT_EQ(h.timer(5, Outputs::pulseTimer).interval, 1000);
   ASSERT_TRUE(h.fire(5, Outputs::pulseTimer));
@@ -76,12 +76,12 @@ TEST_P(TakeoverTest, HeldBackExpiryOfTheEarlierArmingChangesNothing) {
   const Takeover& c = GetParam();
   OutputsHarness h;
   Outputs& out = h.outputs;
-  out.arm(2, c.first, 300, 200);
+  out.arm({c.first, 2, 300, 200});
   for (int i = 0; i < c.earlierExpiries; ++i)
     ASSERT_TRUE(h.fire(2, i % 2 == 0 ? Outputs::onTimer : Outputs::offTimer));
   auto late = h.capture(2, c.held);
   ASSERT_TRUE(late);
-  out.arm(2, c.second, 400, 100);
+  out.arm({c.second, 2, 400, 100});
 
   const auto settled = h.trace();
   const auto timersBefore = h.timers.all();
@@ -122,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutputActions, ReArmedPulseThenEndsAfterItsOwnTime) {
-  out.arm(5, kPulse, 1000, 0);
+  out.arm({kPulse, 5, 1000, 0});
   auto oldEnd = h.capture(5, Outputs::pulseTimer);
-  out.arm(5, kPulse, 1000, 0);
+  out.arm({kPulse, 5, 1000, 0});
   ASSERT_TRUE(oldEnd->deliver());
   EXPECT_EQ(out.phase(5), brevant::kPulseOn);
   EXPECT_EQ(h.boardStates().back(), 0x10u);
@@ -139,8 +139,8 @@ TEST(OutputCycles, ABlinkAfterAnyEarlierStepRunsWholeCycles) {
   for (int before : {kOn, kOff, kBlink, kPulse}) {
     SCOPED_TRACE(before);
     OutputsHarness h;
-    h.outputs.arm(2, before, 300, 200);
-    h.outputs.arm(2, kBlink, 400, 100);
+    h.outputs.arm({before, 2, 300, 200});
+    h.outputs.arm({kBlink, 2, 400, 100});
     h.clearTrace();
     for (int cycle = 0; cycle < 2; ++cycle) {
       ASSERT_TRUE(h.fire(2, Outputs::onTimer));
@@ -152,8 +152,8 @@ TEST(OutputCycles, ABlinkAfterAnyEarlierStepRunsWholeCycles) {
 }
 
 TEST_F(OutputActions, TwoBlinkingOutputsKeepEachOthersBits) {
-  out.arm(1, kBlink, 100, 100);
-  out.arm(6, kBlink, 300, 50);
+  out.arm({kBlink, 1, 100, 100});
+  out.arm({kBlink, 6, 300, 50});
   // Output 1 toggles three times while output 6 toggles once in between.
   ASSERT_TRUE(h.fire(1, Outputs::onTimer));
   ASSERT_TRUE(h.fire(6, Outputs::onTimer));
@@ -164,8 +164,8 @@ TEST_F(OutputActions, TwoBlinkingOutputsKeepEachOthersBits) {
 }
 
 TEST_F(OutputActions, TwoOutputsBlinkingOnTwoThreadsNeverLoseABit) {
-  out.arm(1, kBlink, 100, 100);
-  out.arm(8, kBlink, 100, 100);
+  out.arm({kBlink, 1, 100, 100});
+  out.arm({kBlink, 8, 100, 100});
   auto toggle = [&](int n) {
     for (int i = 0; i < 200; ++i)
       ASSERT_TRUE(h.fire(n, i % 2 == 0 ? Outputs::onTimer : Outputs::offTimer));
@@ -182,12 +182,12 @@ TEST_F(OutputActions, TwoOutputsBlinkingOnTwoThreadsNeverLoseABit) {
 }
 
 TEST_F(OutputActions, CloserClearsOneToEightInOrderAndLateExpiriesDoNothing) {
-  out.arm(1, kBlink, 100, 100);
-  out.arm(2, kPulse, 500, 0);
-  out.arm(3, kOn, 0, 0);
-  out.arm(5, kBlink, 100, 100);
+  out.arm({kBlink, 1, 100, 100});
+  out.arm({kPulse, 2, 500, 0});
+  out.arm({kOn, 3, 0, 0});
+  out.arm({kBlink, 5, 100, 100});
   ASSERT_TRUE(h.fire(5, Outputs::onTimer));  // output 5 in its off phase
-  out.arm(8, kPulse, 500, 0);
+  out.arm({kPulse, 8, 500, 0});
   std::vector<testing_support::ManualExpiry> late;
   for (const auto& t : h.timers.running()) late.push_back(*h.timers.capture(t.index));
   ASSERT_EQ(late.size(), 4u);
@@ -204,8 +204,8 @@ TEST_F(OutputActions, CloserClearsOneToEightInOrderAndLateExpiriesDoNothing) {
 }
 
 TEST_F(OutputActions, NoReportAfterTheClosingReport) {
-  out.arm(4, kBlink, 100, 100);
-  out.arm(6, kPulse, 100, 0);
+  out.arm({kBlink, 4, 100, 100});
+  out.arm({kPulse, 6, 100, 0});
   h.card.closeCard();
   const auto atClose = h.boardStates();
   ASSERT_EQ(atClose.back(), 0x00u);
@@ -213,7 +213,7 @@ TEST_F(OutputActions, NoReportAfterTheClosingReport) {
   h.fire(4, Outputs::onTimer);
   h.fire(4, Outputs::offTimer);
   h.fire(6, Outputs::pulseTimer);
-  out.arm(2, kOn, 0, 0);
+  out.arm({kOn, 2, 0, 0});
   out.turnOutOn(7);
   out.closer();
   EXPECT_EQ(h.boardStates(), atClose);
@@ -221,11 +221,11 @@ TEST_F(OutputActions, NoReportAfterTheClosingReport) {
 }
 
 TEST_F(OutputActions, StepsForOutputsOutsideOneToEightAndUnknownFunctionsAreIgnored) {
-  out.arm(0, kOn, 0, 0);
-  out.arm(9, kBlink, 100, 100);
-  out.arm(-3, kPulse, 100, 0);
-  out.arm(3, 0, 100, 100);
-  out.arm(3, 5, 100, 100);
+  out.arm({kOn, 0, 0, 0});
+  out.arm({kBlink, 9, 100, 100});
+  out.arm({kPulse, -3, 100, 0});
+  out.arm({0, 3, 100, 100});
+  out.arm({5, 3, 100, 100});
   out.turnOutOn(0);
   out.turnOutOff(9);
   EXPECT_TRUE(h.trace().empty());

@@ -34,7 +34,7 @@ TEST(TestQueue, CodesOutsideOneToEightDoNothing) {
 
 TEST(TestQueue, LeavesTimersAndPhasesAlone) {
   OutputsHarness h;
-  h.outputs.arm(4, brevant::kBlink, 100, 100);
+  h.outputs.arm({brevant::kBlink, 4, 100, 100});
   TestQueue q(h.outputs);
   q.post(-4);
   q.waitIdle();

@@ -20,7 +20,7 @@ TEST(OutputsWithoutUi, NoWindowYet) {
 TEST(OutputsWithoutUi, IndicatorThatThrows) {
   OutputsHarness h;
   h.lightsThrow = true;
-  h.outputs.arm(2, brevant::kPulse, 100, 0);
+  h.outputs.arm({brevant::kPulse, 2, 100, 0});
   h.timers.fire(OutputsHarness::timerIndex(2, brevant::Outputs::pulseTimer));
   EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x02, 0x00}));
   EXPECT_EQ(h.outputs.phase(2), brevant::kSteady);
@@ -31,7 +31,7 @@ TEST(OutputsWithoutUi, WindowGoesAwayWhileTheIndicatorWaits) {
   OutputsHarness h(false);
   HeldUi held;
   held.attach(h.ui);
-  std::thread step([&] { h.outputs.arm(7, brevant::kBlink, 100, 100); });
+  std::thread step([&] { h.outputs.arm({brevant::kBlink, 7, 100, 100}); });
   held.waitForPosted(1);  // waiting for the indicator, holding output 7's lock
   EXPECT_TRUE(h.boardStates().empty());
   h.ui.detach();

@@ -79,11 +79,11 @@ TEST(AsioTimer, OneShotExpiresOnceOnAPoolThreadWithItsGeneration) {
   auto factory = makeAsioTimerFactory();
   Seen seen;
   auto t = factory->makeOneShot(seen.handler());
-  EXPECT_FALSE(t->running());  // made stopped
+  t->setInterval(1);
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(seen.count(), 0u);  // made stopped, and an interval never starts it
   t->setInterval(20);
-  EXPECT_FALSE(t->running());  // an interval never starts it
   t->start();
-  EXPECT_TRUE(t->running());
   const auto gen = t->generation();
   ASSERT_TRUE(seen.waitForExpiries(1));
   factory->shutdown();
@@ -91,7 +91,6 @@ TEST(AsioTimer, OneShotExpiresOnceOnAPoolThreadWithItsGeneration) {
   EXPECT_EQ(seen.generations[0], gen);
   EXPECT_EQ(t->generation(), gen);  // the expiry did not move it
   EXPECT_NE(seen.threads[0], std::this_thread::get_id());
-  EXPECT_FALSE(t->running());
 }
 
 TEST(AsioTimer, StartingAgainReplacesTheCountdownAndStopCancelsIt) {
@@ -107,7 +106,6 @@ TEST(AsioTimer, StartingAgainReplacesTheCountdownAndStopCancelsIt) {
   a->start();
   b->start();
   b->stop();
-  EXPECT_FALSE(b->running());
   m->setInterval(60);  // later than both would have been
   m->start();
   ASSERT_TRUE(marker.waitForExpiries(1));
@@ -127,14 +125,14 @@ TEST(AsioTimer, RepeatingTicksWithOneGenerationAndANewPeriodRestartsIt) {
   t->start();
   const auto gen = t->generation();
   ASSERT_TRUE(seen.waitForExpiries(3));
-  EXPECT_TRUE(t->running());
   factory->shutdown();
   const auto ticks = seen.count();
   std::this_thread::sleep_for(30ms);
   EXPECT_EQ(seen.count(), ticks);  // nothing after shutdown
   for (auto g : seen.generations) EXPECT_EQ(g, gen);
   t->start();
-  EXPECT_FALSE(t->running());  // stays stopped after shutdown
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(seen.count(), ticks);  // stays stopped after shutdown
 }
 
 TEST(AsioTimer, NewPeriodOnARunningRepeatingTimerCountsFromNow) {
@@ -164,9 +162,12 @@ TEST(AsioTimer, ShutdownWaitsForHandlersUnderWay) {
   held.releaseLater();
   closing.join();
   EXPECT_TRUE(finishedWhenShutdownReturned);
-  auto late = factory->makeOneShot([](std::uint64_t) {});
+  Seen afterShutdown;
+  auto late = factory->makeOneShot(afterShutdown.handler());
+  late->setInterval(1);
   late->start();
-  EXPECT_FALSE(late->running());
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(afterShutdown.count(), 0u);
 }
 
 TEST(AsioTimer, DestroyingATimerWaitsForItsHandlerButNotFromInsideIt) {
@@ -217,11 +218,15 @@ TEST(AsioTimer, RepeatingOnItsOwnThreadTicksWhileThePoolIsHeldAndStopsAtShutdown
     EXPECT_EQ(seen.threads[i], seen.threads[0]);  // always the one thread
   }
   EXPECT_NE(seen.threads[0], std::this_thread::get_id());
+  // Started again after the shutdown, neither ticks.
+  std::atomic<int> lateTicks = 0;
   t->start();
-  EXPECT_FALSE(t->running());
-  auto late = factory->makeRepeatingOnOwnThread([](std::uint64_t) {});
+  auto late = factory->makeRepeatingOnOwnThread([&](std::uint64_t) { ++lateTicks; });
+  late->setInterval(1);
   late->start();
-  EXPECT_FALSE(late->running());
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(seen.count(), ticks);
+  EXPECT_EQ(lateTicks.load(), 0);
 }
 
 TEST(AsioTimer, AHandlerThatThrowsLeavesThePoolWorking) {
@@ -256,7 +261,6 @@ TEST(AsioTimer, StartFromCountsFromTheGivenDeadlineAndRestartsAPastOne) {
   const auto before = Clock::now();
   b->startFrom(before - 1s);  // long past: counts afresh, not at once
   EXPECT_GE(b->deadline(), before + 30ms);
-  EXPECT_TRUE(b->running());
 
   ASSERT_TRUE(chained.waitForExpiries(1));
   ASSERT_TRUE(restarted.waitForExpiries(1));

@@ -19,7 +19,7 @@ TEST(ManualTimers, OneShotFiresOnceWithItsGenerationAndStops) {
   EXPECT_EQ(f.running()[0].interval, 500);
   const auto gen = t->generation();
   EXPECT_TRUE(f.fire(0));
-  EXPECT_FALSE(t->running());
+  EXPECT_FALSE(f.info(0).running);
   EXPECT_EQ(t->generation(), gen);  // an expiry does not re-arm
   EXPECT_FALSE(f.fire(0));
   EXPECT_EQ(got, std::vector<std::uint64_t>{gen});
@@ -36,7 +36,7 @@ TEST(ManualTimers, CapturedExpiryCarriesTheOldGenerationAfterReArming) {
   EXPECT_NE(late->generation(), t->generation());
   EXPECT_TRUE(late->deliver());
   EXPECT_EQ(got, std::vector<std::uint64_t>{late->generation()});
-  EXPECT_TRUE(t->running());  // the re-arming is still pending
+  EXPECT_TRUE(f.info(0).running);  // the re-arming is still pending
 }
 
 TEST(ManualTimers, RepeatingKeepsRunningAndCountsRestarts) {
@@ -68,10 +68,11 @@ TEST(ManualTimers, NothingDeliveredAfterDestructionOrShutdown) {
   a.reset();
   EXPECT_FALSE(fromA->deliver());
   f.shutdown();
-  EXPECT_FALSE(b->running());
+  EXPECT_FALSE(f.info(1).running);
   EXPECT_FALSE(fromB->deliver());
   b->start();
-  EXPECT_FALSE(b->running());
+  EXPECT_FALSE(f.info(1).running);
+  EXPECT_FALSE(f.fire(1));
   EXPECT_EQ(ticks, 0);
 }
 

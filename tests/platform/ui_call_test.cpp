@@ -83,7 +83,6 @@ TEST(UiCall, DetachReleasesEveryWaiterAndLateWorkDoesNothing) {
   EXPECT_EQ(results, std::vector<int>(kCallers, 0));
   held.runAll();  // the UI gets round to the work after all
   EXPECT_EQ(ran, 0);
-  EXPECT_FALSE(ui.attached());
   EXPECT_FALSE(ui.call([&] { ++ran; }));
   EXPECT_EQ(held.posted(), 0u);  // nothing posted once detached
 }

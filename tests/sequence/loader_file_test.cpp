@@ -65,7 +65,6 @@ TEST_F(LoaderFile, AFileLoadsAsItsBytesDo) {
   EXPECT_EQ(fromFile.table->_triggers, fromBytes.table->_triggers);
   EXPECT_EQ(fromFile.table->_timers2, fromBytes.table->_timers2);
   EXPECT_EQ(fromFile.runEnabled, true);
-  EXPECT_TRUE(fromFile.resetStepsDone);
 }
 
 TEST_F(LoaderFile, NoSuchFileChangesNothingElse) {
@@ -76,7 +75,6 @@ TEST_F(LoaderFile, NoSuchFileChangesNothingElse) {
     EXPECT_EQ(o.status, kCantOpen);
     EXPECT_FALSE(o.table);
     EXPECT_FALSE(o.runEnabled.has_value());
-    EXPECT_FALSE(o.resetStepsDone);
     EXPECT_TRUE(o.badLines.empty());
   }
 }
@@ -93,7 +91,6 @@ TEST_F(LoaderFile, AFileThatCannotBeOpenedFailsTheLoad) {
   EXPECT_EQ(o.status, kCantOpen);
   EXPECT_FALSE(o.table);
   EXPECT_EQ(o.runEnabled, false);
-  EXPECT_TRUE(o.resetStepsDone);
 }
 
 #ifdef __linux__
@@ -138,7 +135,6 @@ TEST_F(LoaderFile, WhatIsNotAPlainFileFailsWithoutWaiting) {
     EXPECT_EQ(o.status, kCantOpen);
     EXPECT_FALSE(o.table);
     EXPECT_EQ(o.runEnabled, false);
-    EXPECT_TRUE(o.resetStepsDone);
   }
   ::close(socketFd);
 }
@@ -211,7 +207,6 @@ TEST_F(LoaderFile, AReadErrorPartWayFailsTheLoad) {
   EXPECT_EQ(o.status, (brevant::Status{"Unknown error in program.", colours::Red, colours::White}));
   EXPECT_FALSE(o.table);
   EXPECT_EQ(o.runEnabled, false);
-  EXPECT_TRUE(o.resetStepsDone);
 }
 #endif
 

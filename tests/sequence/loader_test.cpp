@@ -82,7 +82,6 @@ TEST(Loader, ExampleLines) {
   for (const auto& row : kExamples) {
     SCOPED_TRACE(row.line);
     const LoadOutcome o = load(row.line);
-    EXPECT_TRUE(o.resetStepsDone);
     if (!row.status) {
       EXPECT_EQ(o.status, ready());
       ASSERT_TRUE(o.table);

@@ -23,10 +23,11 @@ namespace {
 using brevant::Colour;
 using brevant::RunControls;
 using brevant::RunEnd;
+using brevant::RunMode;
 using brevant::RunState;
 using brevant::Sequencer;
 using brevant::StepTable;
-using brevant::platform::StopSignal;
+using brevant::platform::StopRequest;
 using brevant::platform::Ticks;
 using testing_support::at;
 using testing_support::TestClock;
@@ -89,10 +90,10 @@ class RunLoopTest : public ::testing::Test {
 
   Sequencer& make() {
     brevant::RunBindings b;
-    b.arm = [this](int bitNr, int funct, int t1, int t2) {
+    b.arm = [this](const brevant::Action& a) {
       std::lock_guard lock(mutex);
-      fired.push_back({bitNr, std::chrono::floor<std::chrono::seconds>(clock.elapsed())});
-      arms.push_back({bitNr, funct, t1, t2});
+      fired.push_back({a.bitNr, std::chrono::floor<std::chrono::seconds>(clock.elapsed())});
+      arms.push_back({a.bitNr, a.funct, a.timer1, a.timer2});
       log.push_back("arm");
       if (armHook) armHook();
     };
@@ -133,7 +134,7 @@ class RunLoopTest : public ::testing::Test {
   void runToEnd(const std::vector<Step>& steps, bool byClock) {
     Sequencer& s = sequencer ? *sequencer : make();
     const StepTable table = tableOf(steps);
-    ASSERT_TRUE(byClock ? s.bttnRunClock_Click(table) : s.bttnRunTimer_Click(table));
+    ASSERT_TRUE(byClock ? s.start(table, RunMode::ByClock) : s.start(table, RunMode::ByTimer));
     ASSERT_TRUE(ui.runUntil([&] { return s.state() == RunState::Loaded; })) << "the run did not end";
     s.waitForClosers();
   }
@@ -358,7 +359,7 @@ TEST_F(RunLoopTest, ClockSetBackRepeatsSecondsAndSetForwardSkipsThem) {
   std::vector<Step> steps;
   for (int s = 1; s <= 8; ++s) steps.push_back({at(0, 10, 0, s), s});
   bool setBack = false, setForward = false;
-  clock.onSleep([&](TestClock& c, StopSignal&) {
+  clock.onSleep([&](TestClock& c, StopRequest&) {
     const auto now = std::chrono::floor<std::chrono::seconds>(c.elapsed());
     if (now == at(0, 10, 0, 4) && !setBack) {
       setBack = true;
@@ -467,7 +468,7 @@ class GapTest : public FiringFixture, public ::testing::WithParamInterface<GapCa
 TEST_P(GapTest, FiresWhatItsRuleSays) {
   // The clock copies its hook for each sleep: the jumps left are shared.
   auto pending = std::make_shared<std::deque<Jump>>(GetParam().jumps.begin(), GetParam().jumps.end());
-  clock.onSleep([pending](TestClock& c, StopSignal&) {
+  clock.onSleep([pending](TestClock& c, StopRequest&) {
     if (pending->empty() || std::chrono::floor<std::chrono::seconds>(c.elapsed()) != pending->front().after)
       return false;
     c.set(pending->front().to);
@@ -485,9 +486,9 @@ INSTANTIATE_TEST_SUITE_P(RunLoop, GapTest, ::testing::ValuesIn(kGapCases),
 TEST_F(RunLoopTest, StopDuringTheWaitEndsTheLoopAtOnce) {
   Sequencer& s = make();
   clock.blockSleeps();
-  ASSERT_TRUE(s.bttnRunClock_Click(tableOf({{at(0, 11, 0, 0), 1}})));
+  ASSERT_TRUE(s.start(tableOf({{at(0, 11, 0, 0), 1}}), RunMode::ByClock));
   ASSERT_TRUE(clock.waitUntilBlocked());
-  s.bttnStop_Click();
+  s.stop();
   EXPECT_EQ(s.state(), RunState::Stopping);
   ASSERT_TRUE(ui.runUntil([&] { return s.state() == RunState::Loaded; }));
   s.waitForClosers();
@@ -511,7 +512,7 @@ TEST_P(StopInAGroupTest, AStopBetweenTheStepsOfATickEndsTheRunThere) {
   std::vector<Step> steps(1000, Step{byClock ? at(0, 10, 0, 1) : at(0, 0, 0, 1), 1, brevant::kBlink, 100, 100});
   steps.push_back({byClock ? at(0, 10, 0, 2) : at(0, 0, 0, 2), 2});
   const StepTable table = tableOf(steps);
-  ASSERT_TRUE(byClock ? s.bttnRunClock_Click(table) : s.bttnRunTimer_Click(table));
+  ASSERT_TRUE(byClock ? s.start(table, RunMode::ByClock) : s.start(table, RunMode::ByTimer));
   ASSERT_TRUE(ui.runUntil([&] { return s.state() == RunState::Loaded; }));
   s.waitForClosers();
   EXPECT_EQ(fired.size(), 3u);
@@ -530,9 +531,9 @@ TEST_F(RunLoopTest, StoppingKeepsItsColoursAgainstALateHeartbeat) {
   Sequencer& s = make();
   // The worker's first report is queued before the UI thread handles STOP.
   clock.blockSleeps();
-  ASSERT_TRUE(s.bttnRunClock_Click(tableOf({})));
+  ASSERT_TRUE(s.start(tableOf({}), RunMode::ByClock));
   ASSERT_TRUE(clock.waitUntilBlocked());
-  s.bttnStop_Click();
+  s.stop();
   ASSERT_TRUE(ui.runUntil([&] { return s.state() == RunState::Loaded; }));
   s.waitForClosers();
   EXPECT_EQ(progress, (std::vector<std::int64_t>{0}));
@@ -581,26 +582,25 @@ TEST_F(RunLoopTest, HeartbeatAlternatesStartingWithLime) {
 TEST_F(RunLoopTest, RunsOnlyWhenLoadedAndIdleAndEachRunCountsFromZero) {
   Sequencer& s = make();
   s.setFileLoaded(false);
-  EXPECT_FALSE(s.bttnRunTimer_Click(tableOf({{at(0, 0, 0, 0), 1}})));
+  EXPECT_FALSE(s.start(tableOf({{at(0, 0, 0, 0), 1}}), RunMode::ByTimer));
   EXPECT_EQ(s.state(), RunState::NoFile);
   s.setFileLoaded(true);
 
   clock.blockSleeps();
-  ASSERT_TRUE(s.bttnRunClock_Click(tableOf({{at(0, 10, 0, 0), 1}, {at(0, 10, 0, 0), 2}})));
-  EXPECT_FALSE(s.bttnRunTimer_Click(tableOf({})));  // one run at a time
+  ASSERT_TRUE(s.start(tableOf({{at(0, 10, 0, 0), 1}, {at(0, 10, 0, 0), 2}}), RunMode::ByClock));
+  EXPECT_FALSE(s.start(tableOf({}), RunMode::ByTimer));  // one run at a time
   s.setFileLoaded(false);                          // no effect while running
   EXPECT_EQ(s.state(), RunState::RunningByClock);
-  EXPECT_TRUE(s.byClock());
   ASSERT_TRUE(clock.waitUntilBlocked());
-  s.bttnStop_Click();
+  s.stop();
   ASSERT_TRUE(ui.runUntil([&] { return s.state() == RunState::Loaded; }));
   s.waitForClosers();
   EXPECT_EQ(s.stepsDone(), 2);
 
   clock.blockSleeps(false);
   clock.set(at(0, 10, 0, 0));
-  ASSERT_TRUE(s.bttnRunTimer_Click(tableOf({{at(0, 0, 0, 0), 3}})));
-  EXPECT_FALSE(s.byClock());
+  ASSERT_TRUE(s.start(tableOf({{at(0, 0, 0, 0), 3}}), RunMode::ByTimer));
+  EXPECT_EQ(s.state(), RunState::RunningByTimer);
   ASSERT_TRUE(ui.runUntil([&] { return s.state() == RunState::Loaded; }));
   s.waitForClosers();
   EXPECT_EQ(s.stepsDone(), 1);
@@ -612,9 +612,9 @@ TEST_F(RunLoopTest, ANewRunWaitsForTheLastRunsCloser) {
   std::condition_variable gateOpened, armed;
   bool open = false;
   brevant::RunBindings b;
-  b.arm = [&](int bitNr, int, int, int) {
+  b.arm = [&](const brevant::Action& a) {
     std::lock_guard lock(mutex);
-    log.push_back("arm" + std::to_string(bitNr));
+    log.push_back("arm" + std::to_string(a.bitNr));
     armed.notify_all();
   };
   b.closer = [&] {
@@ -630,10 +630,10 @@ TEST_F(RunLoopTest, ANewRunWaitsForTheLastRunsCloser) {
   Sequencer& s = *sequencer;
   s.setFileLoaded(true);
 
-  ASSERT_TRUE(s.bttnRunTimer_Click(tableOf({{at(0, 0, 0, 0), 1}})));
+  ASSERT_TRUE(s.start(tableOf({{at(0, 0, 0, 0), 1}}), RunMode::ByTimer));
   ASSERT_TRUE(ui.runUntil([&] { return s.state() == RunState::Loaded; }));
   // The first closer is held; the second run must not arm before it ends.
-  ASSERT_TRUE(s.bttnRunTimer_Click(tableOf({{at(0, 0, 0, 0), 2}})));
+  ASSERT_TRUE(s.start(tableOf({{at(0, 0, 0, 0), 2}}), RunMode::ByTimer));
   {
     std::unique_lock lock(mutex);
     armed.wait_for(lock, std::chrono::milliseconds(200), [&] { return log.size() >= 2; });
@@ -654,7 +654,7 @@ namespace {
 
 TEST(WallClock, SleepEndsAtTheNextSecondOrAtOnceOnAStop) {
   auto clock = brevant::platform::makeWallClock();
-  StopSignal stop;
+  StopRequest stop;
   const int before = clock->now().second();
   ASSERT_FALSE(clock->sleepUntilNextSecond(stop));
   const brevant::platform::ClockReading woke = clock->now();

@@ -21,6 +21,7 @@
 namespace {
 
 using brevant::RunEnd;
+using brevant::RunMode;
 using brevant::RunState;
 using brevant::Sequencer;
 using brevant::StepTable;
@@ -29,7 +30,7 @@ using testing_support::TestClock;
 
 StepTable oneStep(brevant::platform::Ticks trigger, int bitNr) {
   StepTable t;
-  t.append(trigger, bitNr, brevant::kOn, 0, 0);
+  t.append(trigger, {brevant::kOn, bitNr, 0, 0});
   return t;
 }
 
@@ -37,10 +38,10 @@ class RunThreadsTest : public ::testing::Test {
  protected:
   RunThreadsTest() : clock(at(0, 10, 0, 0)) {
     brevant::RunBindings b;
-    b.arm = [this](int bitNr, int, int, int) {
+    b.arm = [this](const brevant::Action& a) {
       std::lock_guard lock(mutex);
       worker = std::this_thread::get_id();
-      log.push_back("arm" + std::to_string(bitNr));
+      log.push_back("arm" + std::to_string(a.bitNr));
       if (armThrows) throw std::runtime_error("board gone");
     };
     b.closer = [this] {
@@ -99,7 +100,7 @@ class RunThreadsTest : public ::testing::Test {
 
 TEST_F(RunThreadsTest, AWorkerThatCannotStartLeavesTheRunLoadedAndNothingOn) {
   failing = {1};
-  EXPECT_FALSE(sequencer->bttnRunTimer_Click(oneStep(at(0, 0, 0, 0), 1)));
+  EXPECT_FALSE(sequencer->start(oneStep(at(0, 0, 0, 0), 1), RunMode::ByTimer));
   EXPECT_EQ(sequencer->state(), RunState::Loaded);
   EXPECT_EQ(sequencer->lastRunEnd(), RunEnd::Failed);
   sequencer->waitForClosers();
@@ -107,7 +108,7 @@ TEST_F(RunThreadsTest, AWorkerThatCannotStartLeavesTheRunLoadedAndNothingOn) {
   EXPECT_TRUE(statuses.empty());
 
   // Nothing is left behind: the next run, with a thread, plays as usual.
-  ASSERT_TRUE(sequencer->bttnRunTimer_Click(oneStep(at(0, 0, 0, 0), 2)));
+  ASSERT_TRUE(sequencer->start(oneStep(at(0, 0, 0, 0), 2), RunMode::ByTimer));
   ASSERT_TRUE(runUntilLoaded());
   sequencer->waitForClosers();
   EXPECT_EQ(logged(), (std::vector<std::string>{"arm2", "closer"}));
@@ -134,7 +135,7 @@ TEST_P(CloserWithoutThreadTest, RunsOnTheWorker) {
   armThrows = c.armThrows;
   clock.stopAt(at(0, 10, 0, 3));  // how a run by clock ends here
   const StepTable table = oneStep(c.byClock ? at(0, 10, 0, 1) : at(0, 0, 0, 1), 1);
-  ASSERT_TRUE(c.byClock ? sequencer->bttnRunClock_Click(table) : sequencer->bttnRunTimer_Click(table));
+  ASSERT_TRUE(c.byClock ? sequencer->start(table, RunMode::ByClock) : sequencer->start(table, RunMode::ByTimer));
   ASSERT_TRUE(runUntilLoaded());
   sequencer->waitForClosers();
   EXPECT_EQ(sequencer->lastRunEnd(), c.end);
@@ -157,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(RunThreads, CloserWithoutThreadTest, ::testing::ValuesI
 TEST_F(RunThreadsTest, TheNextRunWaitsForACloserOnTheLastWorker) {
   failing = {2};
   gateOpen = false;  // the first run's closer is held on its worker
-  ASSERT_TRUE(sequencer->bttnRunTimer_Click(oneStep(at(0, 0, 0, 0), 1)));
+  ASSERT_TRUE(sequencer->start(oneStep(at(0, 0, 0, 0), 1), RunMode::ByTimer));
   ASSERT_TRUE(runUntilLoaded());
-  ASSERT_TRUE(sequencer->bttnRunTimer_Click(oneStep(at(0, 0, 0, 0), 2)));
+  ASSERT_TRUE(sequencer->start(oneStep(at(0, 0, 0, 0), 2), RunMode::ByTimer));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // room for a wrong early arm
   openGate();
   ASSERT_TRUE(runUntilLoaded());
@@ -169,7 +170,7 @@ TEST_F(RunThreadsTest, TheNextRunWaitsForACloserOnTheLastWorker) {
 
 TEST_F(RunThreadsTest, DestroyedMidRunTheWorkerEndsWithoutACloser) {
   clock.blockSleeps();
-  ASSERT_TRUE(sequencer->bttnRunClock_Click(oneStep(at(0, 10, 0, 0), 1)));
+  ASSERT_TRUE(sequencer->start(oneStep(at(0, 10, 0, 0), 1), RunMode::ByClock));
   ASSERT_TRUE(clock.waitUntilBlocked());
   sequencer.reset();  // the completion is never run: the worker must not wait for it
   EXPECT_EQ(std::count(log.begin(), log.end(), "closer"), 0);

@@ -217,10 +217,6 @@ class ManualTimerFactory final : public brevant::platform::TimerFactory {
       ++s_->info.generation;
       s_->info.running = false;
     }
-    bool running() const override {
-      std::lock_guard lock(*s_->mutex);
-      return s_->info.running;
-    }
     std::uint64_t generation() const override {
       std::lock_guard lock(*s_->mutex);
       return s_->info.generation;

@@ -28,7 +28,7 @@ class TestClock final : public brevant::platform::Clock {
  public:
   // True: the hook set the clock, and the sleep ends at once, as a wall
   // clock's sleep does when the clock is set.
-  using Hook = std::function<bool(TestClock&, brevant::platform::StopSignal&)>;
+  using Hook = std::function<bool(TestClock&, brevant::platform::StopRequest&)>;
 
   explicit TestClock(Ticks start) : time_(start) {}
 
@@ -40,7 +40,7 @@ class TestClock final : public brevant::platform::Clock {
     return {t, time_};
   }
 
-  bool sleepUntilNextSecond(brevant::platform::StopSignal& stop) override {
+  bool sleepUntilNextSecond(brevant::platform::StopRequest& stop) override {
     Hook hook;
     {
       std::lock_guard lock(mutex_);
@@ -116,7 +116,7 @@ class TestClock final : public brevant::platform::Clock {
   }
 
  private:
-  bool blockUntilStopped(brevant::platform::StopSignal& stop) {
+  bool blockUntilStopped(brevant::platform::StopRequest& stop) {
     {
       std::lock_guard lock(mutex_);
       blocked_ = true;

@@ -112,8 +112,7 @@ TEST(Picture, KeepsABoundedStoreAndCountsEveryOnTime) {
   report.kind = TimelineEvent::Report;
   TimelineEvent step;
   step.kind = TimelineEvent::Step;
-  step.bitNr = 2;
-  step.funct = 1;  // ON
+  step.action = {brevant::kOn, 2, 0, 0};
   const std::int64_t periods = 2 * 86400 * 5;  // two days of 200 ms periods
   std::size_t most = 0;
   for (std::int64_t k = 0; k < periods; ++k) {

@@ -45,7 +45,7 @@ inline Played playText(const std::string& text, const brevant::timeline::Timelin
       }
       case brevant::timeline::TimelineEvent::Step:
         line += "STEP " + std::to_string(e.line) + ' ' +
-                brevant::timeline::actionText(e.bitNr, e.funct, e.t1, e.t2);
+                brevant::timeline::actionText(e.action);
         break;
       case brevant::timeline::TimelineEvent::End:
         line += e.end == brevant::RunEnd::ByItself ? "END ENDED" : "END STOPPED";

@@ -11,7 +11,7 @@
 
 namespace {
 
-using brevant::platform::StopSignal;
+using brevant::platform::StopRequest;
 using brevant::platform::Ticks;
 using brevant::timeline::SimulatedTime;
 using std::chrono::milliseconds;
@@ -42,7 +42,8 @@ TEST_F(SimulatedTimeTest, ExpiriesRunInTimeOrderTiesInArmingOrder) {
   time.runUntil(seconds(11));
   EXPECT_EQ(log, (std::vector<std::string>{"b@10300", "a@10300", "late@10900"}));
   EXPECT_EQ(ms(time.now()), 11000);
-  EXPECT_FALSE(a->running());
+  time.runUntil(seconds(12));
+  EXPECT_EQ(log.size(), 3u) << "a one-shot expires once";
 }
 
 TEST_F(SimulatedTimeTest, AHandlerThatArmsAgainKeepsTheChainGoing) {
@@ -99,7 +100,7 @@ TEST_F(SimulatedTimeTest, SleepRunsTheExpiriesBeforeTheNextSecondOnly) {
   onTheSecond->setInterval(750);  // due 11.000: after the tick of second 11
   early->start();
   onTheSecond->start();
-  StopSignal stop;
+  StopRequest stop;
   EXPECT_FALSE(clock->sleepUntilNextSecond(stop));
   EXPECT_EQ(log, (std::vector<std::string>{"early@10950"}));
   EXPECT_EQ(clock->now().second(), 11);
@@ -113,7 +114,7 @@ TEST_F(SimulatedTimeTest, TheEndRunsWhatIsDueThenRequestsTheStop) {
   t->setInterval(600);
   t->start();
   time.endAt(seconds(10) + milliseconds(800));
-  StopSignal stop;
+  StopRequest stop;
   EXPECT_TRUE(clock->sleepUntilNextSecond(stop));
   EXPECT_TRUE(stop.requested());
   EXPECT_TRUE(time.ended());
@@ -137,7 +138,8 @@ TEST_F(SimulatedTimeTest, ARepeatingTimerRearmsAndAShutDownEndsEverything) {
   time.runUntil(seconds(12));
   EXPECT_EQ(log.size(), 3u);
   r->start();
-  EXPECT_FALSE(r->running()) << "after the shutdown a timer stays stopped";
+  time.runUntil(seconds(13));
+  EXPECT_EQ(log.size(), 3u) << "after the shutdown a timer stays stopped";
 }
 
 TEST_F(SimulatedTimeTest, ADestroyedTimerNeverExpires) {

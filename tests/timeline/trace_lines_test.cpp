@@ -30,10 +30,7 @@ TimelineEvent step(std::size_t index, int line, int bitNr, int funct, int t1, in
   e.at = 2s;
   e.index = index;
   e.line = line;
-  e.bitNr = bitNr;
-  e.funct = funct;
-  e.t1 = t1;
-  e.t2 = t2;
+  e.action = {funct, bitNr, t1, t2};
   return e;
 }
 
@@ -94,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TraceText, ActionAndStepAloneAsTheEventLinesUseThem) {
-  EXPECT_EQ(brevant::timeline::actionText(2, brevant::kBlink, 500, 250), "BL 2 500 250");
-  EXPECT_EQ(brevant::timeline::stepText(3, 7, 6, brevant::kPulse, 40, 0), "STEP 3 7 PU 6 40");
+  EXPECT_EQ(brevant::timeline::actionText({brevant::kBlink, 2, 500, 250}), "BL 2 500 250");
+  EXPECT_EQ(brevant::timeline::stepText(3, 7, {brevant::kPulse, 6, 40, 0}), "STEP 3 7 PU 6 40");
 }
 
 }  // namespace

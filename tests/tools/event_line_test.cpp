@@ -63,17 +63,18 @@ TEST_F(InZone, AnEventIsTheTimeAndTheStep) {
   use("UTC0");
   const struct {
     std::size_t index;
-    int line, bitNr, funct, t1, t2;
+    int line;
+    brevant::Action step;
     const char* text;
   } cases[] = {
-      {0, 1, 1, 1, 0, 0, "2026-12-20T18:30:00.000 STEP 0 1 ON 1"},
-      {3, 7, 2, 3, 500, 250, "2026-12-20T18:30:00.000 STEP 3 7 BL 2 500 250"},
-      {12, 40, 5, 4, 1000, 0, "2026-12-20T18:30:00.000 STEP 12 40 PU 5 1000"},
-      {1, 2, 8, 2, 0, 0, "2026-12-20T18:30:00.000 STEP 1 2 OFF 8"},
+      {0, 1, {brevant::kOn, 1, 0, 0}, "2026-12-20T18:30:00.000 STEP 0 1 ON 1"},
+      {3, 7, {brevant::kBlink, 2, 500, 250}, "2026-12-20T18:30:00.000 STEP 3 7 BL 2 500 250"},
+      {12, 40, {brevant::kPulse, 5, 1000, 0}, "2026-12-20T18:30:00.000 STEP 12 40 PU 5 1000"},
+      {1, 2, {brevant::kOff, 8, 0, 0}, "2026-12-20T18:30:00.000 STEP 1 2 OFF 8"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(brevant::tools::eventLine(
-                  kEvening, brevant::timeline::stepText(c.index, c.line, c.bitNr, c.funct, c.t1, c.t2)),
+                  kEvening, brevant::timeline::stepText(c.index, c.line, c.step)),
               c.text);
   }
 }

@@ -21,9 +21,7 @@ Program::Program(tamsel::HidDevice* board, int cardAddress, const Settings& sett
       settings._InputPollTime, settings._LogfilePath);
 
   RunBindings bindings;
-  bindings.arm = [outputs = outputs_.get()](int bitNr, int funct, int t1, int t2) {
-    outputs->arm(bitNr, funct, t1, t2);
-  };
+  bindings.arm = [outputs = outputs_.get()](const Action& step) { outputs->arm(step); };
   bindings.fired = std::move(sinks.stepFired);
   bindings.closer = [outputs = outputs_.get()] { outputs->closer(); };
   bindings.post = std::move(sinks.post);
@@ -52,9 +50,9 @@ LoadOutcome Program::load(const std::filesystem::path& file, const LocaleForms& 
   return outcome;
 }
 
-bool Program::runByClock() { return sequencer_->bttnRunClock_Click(steps_); }
-bool Program::runByTimer() { return sequencer_->bttnRunTimer_Click(steps_); }
-void Program::stop() { sequencer_->bttnStop_Click(); }
+bool Program::runByClock() { return sequencer_->start(steps_, RunMode::ByClock); }
+bool Program::runByTimer() { return sequencer_->start(steps_, RunMode::ByTimer); }
+void Program::stop() { sequencer_->stop(); }
 
 void Program::testDown(int output) { tests_->post(output); }
 void Program::testUp(int output) { tests_->post(-output); }

@@ -37,7 +37,7 @@ struct ProgramSinks {
   // A step fires, on the run's worker, just before its output is armed
   // (a simulated run records it, brevant-run --events prints it): its
   // index in the table and what it does; empty: nothing.
-  std::function<void(std::size_t index, int bitNr, int funct, int t1, int t2)> stepFired;
+  std::function<void(std::size_t index, const Action& step)> stepFired;
 };
 
 class Program {
@@ -77,7 +77,7 @@ class Program {
 
   // Arms output bitNr now as a step would (a run by clock catching up with
   // the day); before the run starts, never from a thread the UI waits on.
-  void armNow(int bitNr, int funct, int t1, int t2) { outputs_->arm(bitNr, funct, t1, t2); }
+  void armNow(int bitNr, int funct, int t1, int t2) { outputs_->arm({funct, bitNr, t1, t2}); }
 
   // A Test button's press and release: output n on, then off, in order.
   void testDown(int output);
