@@ -9,7 +9,7 @@ set(sections
   "GCC runtime: libgcc and libstdc++ (all programs), GPL 3 with the GCC Runtime Library Exception|/usr/share/doc/gcc-mingw-w64-base/copyright")
 if(QT_PREFIX)
   list(APPEND sections
-    "Qt ${QT_VERSION} (brevant.exe): LGPL 3; Debian's account of its parts and bundled libraries|/usr/share/doc/qt6-base-dev/copyright"
+    "Qt ${QT_VERSION} (brevant.exe): LGPL 3, with Debian's account of its parts and bundled libraries|/usr/share/doc/qt6-base-dev/copyright"
     "GNU Lesser General Public License, version 3|${LICENSES}/LGPL-3"
     "GNU General Public License, version 3 (which the LGPL 3 builds on)|${LICENSES}/GPL-3")
 endif()
@@ -30,7 +30,7 @@ if(QT_PREFIX)
     "  cmake --build --preset windows\n"
     "Debian's Qt sources: https://sources.debian.org/src/qt6-base/\n")
 endif()
-foreach(section ${sections})
+foreach(section IN LISTS sections)
   string(REPLACE "|" ";" parts "${section}")
   list(GET parts 0 title)
   list(GET parts 1 file)
