@@ -27,10 +27,10 @@ wait_named() {  # NAME [SECONDS]: the id of the first visible window so named
   done
   return 1
 }
-reports() { awk '$3 == "OUT" && $5 == "05" { print $6 }' "$1" | tr '\n' ' '; }
+codes() { awk '$3 == "OUT" { print $5 }' "$1" | tr '\n' ' '; }  # each report's code
 # Second by second from the first step's: "second reports last-outputs",
 # as tests/e2e/wine_brevant_run.sh compares the tools.
-# SKIP: the start-up reports before the first step's.
+# SKIP: the start-up reports of code 5 before the first step's.
 seconds() {  # TRACE SKIP
   awk -v skip="$2" '$3 == "OUT" && $5 == "05" {
          n++; if (n <= skip) next
@@ -46,8 +46,8 @@ for _ in $(seq 50); do xdotool search --onlyvisible --class trayer >/dev/null 2>
 BREVANT_EMULATED_TRACE="$WORK/w.trace" start_bg "$WINE" "$WIN_BREVANT" >w.out 2>w.err
 pid=$!
 win=$(wait_named Lorimet 90) || fail "the window did not show: $(cat w.err)"
-for _ in $(seq 100); do [ "$(reports w.trace)" = "00 00 00 " ] && break; sleep 0.1; done
-[ "$(reports w.trace)" = "00 00 00 " ] || fail "start-up: the board saw '$(reports w.trace)'"
+for _ in $(seq 100); do [ "$(codes w.trace)" = "01 02 05 " ] && break; sleep 0.1; done
+[ "$(codes w.trace)" = "01 02 05 " ] || fail "start-up: the board saw the reports '$(codes w.trace)'"
 
 # Both pages as they first show, whole: the strip at the bottom included.
 sleep 1
@@ -71,7 +71,7 @@ sleep 1
 click_at page 163 196 60 38  # RUN BY TIMER
 # The demo's last step is at 19 s; its blinking output 6 goes on after it.
 for _ in $(seq 400); do
-  [ "$(seconds w.trace 3 | awk '$1 >= 21' | wc -l)" -gt 0 ] && break
+  [ "$(seconds w.trace 1 | awk '$1 >= 21' | wc -l)" -gt 0 ] && break
   sleep 0.1
 done
 
@@ -102,8 +102,9 @@ wait_exit $pid 30
 printf '1000\r\nC:\\\r\n' | cmp -s - lorimet.ini || fail "lorimet.ini: $(od -c lorimet.ini | head)"
 
 # The same run by the Linux brevant-run: the same reports in the same seconds.
-BREVANT_EMULATED_TRACE="$WORK/l.trace" "$LINUX_TOOLS/brevant-run" --by-timer "$demo" >l.out 2>&1 ||
+mkdir linux  # away from the window's lorimet.ini
+(cd linux && BREVANT_EMULATED_TRACE="$WORK/l.trace" "$LINUX_TOOLS/brevant-run" --by-timer "$demo" >../l.out 2>&1) ||
   fail "the Linux brevant-run failed: $(cat l.out)"
-diff <(seconds l.trace 1 | awk '$1 <= 19') <(seconds w.trace 3 | awk '$1 <= 19') >&2 ||
+diff <(seconds l.trace 1 | awk '$1 <= 19') <(seconds w.trace 1 | awk '$1 <= 19') >&2 ||
   fail "the window's run by timer differs from brevant-run's"
 echo "PASS: screenshots in $shots"
