@@ -2,6 +2,7 @@
 # what is linked in, the Windows README and the samples at its top; the programs need
 # no DLL but Windows' own, and the tools in it work on its samples (under Wine).
 # -DBUILD_DIR -DSOURCE_DIR -DWORK_DIR -DWINE -DOBJDUMP
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/unpacked)
 execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP -B ${WORK_DIR}
@@ -34,8 +35,8 @@ endif()
 
 # Only the system's DLLs: Qt, libstdc++, libgcc and winpthreads are linked in.
 set(system_dlls advapi32 cfgmgr32 comctl32 comdlg32 dwmapi gdi32 imm32 kernel32 msvcrt ole32
-    oleaut32 setupapi shell32 shlwapi user32 userenv uxtheme version winmm ws2_32 mswsock
-    wtsapi32 netapi32 mpr d3d9 dxgi dwrite d2d1 authz)
+    oleaut32 setupapi shcore shell32 shlwapi user32 userenv uxtheme version winmm ws2_32 mswsock
+    wtsapi32 netapi32 mpr d3d9 d3d11 dxgi dwrite d2d1 authz)
 foreach(exe brevant brevant-check brevant-run)
   execute_process(COMMAND ${OBJDUMP} -p ${top}/${exe}.exe OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
