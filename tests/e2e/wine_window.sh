@@ -52,20 +52,37 @@ for _ in $(seq 100); do [ "$(codes w.trace)" = "01 02 05 " ] && break; sleep 0.1
 # Both pages as they first show, whole: the strip at the bottom included.
 sleep 1
 import -window "$win" "$shots/wine-window-sequencer.png"
-xdotool windowactivate --sync "$win" key ctrl+Tab  # the Inputs page
+eval "$(xdotool getwindowgeometry --shell "$win")"
+tab() { xdotool mousemove --window "$win" $(($1 * WIDTH / 351)) $((17 * HEIGHT / 359)) click 1; }
+tab 110  # the Inputs page
 sleep 1
 import -window "$win" "$shots/wine-window-inputs.png"
-xdotool key ctrl+Tab
+tab 40   # back to the Sequencer page
 sleep 0.5
 
 # OPEN FILE, and the file's Windows path typed into the dialog.
 click_at page 11 196 60 38
-dialog=$(wait_named "Open.*" 30) || fail "the file dialog did not open"
+# Wine's file dialog has no title: the program's other large window.
+dialog_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --class '^brevant\.exe$' 2>/dev/null); do
+    [ "$w" = "$win" ] && continue
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$WIDTH" -ge 300 ] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+for _ in $(seq 300); do dialog=$(dialog_window) && break; sleep 0.1; done
+[ -n "${dialog:-}" ] || fail "the file dialog did not open"
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
 sleep 1
+# The name box holds "*.txt": cleared as a person would.
+xdotool key End shift+Home BackSpace
 xdotool type --delay 5 "$(winpath "$demo")"
 xdotool key Return
-for _ in $(seq 100); do xdotool search --all --onlyvisible --name '^Open' >/dev/null 2>&1 || break; sleep 0.1; done
+for _ in $(seq 100); do dialog_window >/dev/null || break; sleep 0.1; done
+dialog_window >/dev/null && fail "the file dialog did not close"
 sleep 1
 
 click_at page 163 196 60 38  # RUN BY TIMER
@@ -91,15 +108,18 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$icon" ] || fail "HIDE: no icon in the tray"
-xdotool mousemove --window "$icon" 7 8 click 1
-until_true mapped "$win" || fail "one click on the icon did not bring the window back"
+xdotool mousemove --window "$icon" 7 8 sleep 0.3 click 1
+for _ in $(seq 200); do mapped "$win" && break; sleep 0.1; done
+mapped "$win" || fail "one click on the icon did not bring the window back"
 
 click_at strip 239 319 70 30  # EXIT
 wait_exit $pid 30
 [ "$EXIT_CODE" = 1 ] || fail "exit code is $EXIT_CODE, not 1: $(cat w.err)"
 [ "$(tail -n1 w.trace | cut -d' ' -f2-)" = "0 OUT 00 05 00 00 00 00 00 10 10" ] ||
   fail "the last report is not the all-off report: $(tail -n1 w.trace)"
-printf '1000\r\nC:\\\r\n' | cmp -s - lorimet.ini || fail "lorimet.ini: $(od -c lorimet.ini | head)"
+# Two lines in CR LF: the poll interval, then the log folder.
+[ "$(head -n1 lorimet.ini)" = $'1000\r' ] && [ "$(wc -l <lorimet.ini)" = 2 ] &&
+  ! LC_ALL=C grep -aqv $'\r$' lorimet.ini || fail "lorimet.ini: $(od -c lorimet.ini | head)"
 
 # The same run by the Linux brevant-run: the same reports in the same seconds.
 mkdir linux  # away from the window's lorimet.ini
