@@ -98,8 +98,8 @@ xdotool mousemove --window "$win" $((56 * WIDTH / 328)) $((334 * HEIGHT / 359)) 
 until_true not mapped "$win" || fail "HIDE: the window did not leave the screen"
 icon=""
 for _ in $(seq 100); do
-  for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
-    [ "$w" = "$win" ] && continue
+  # Wine's explorer.exe draws the icons of every program in the tray.
+  for w in $(xdotool search --onlyvisible --class '^explorer\.exe$' 2>/dev/null); do
     docked "$w" || continue
     eval "$(xdotool getwindowgeometry --shell "$w")"
     [ "$WIDTH" -le 64 ] && [ "$HEIGHT" -le 64 ] && { icon=$w; break; }
