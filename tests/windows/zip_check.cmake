@@ -72,8 +72,9 @@ foreach(part "hidapi" "CLI11" "MinGW-w64 runtime and winpthreads" "GCC Runtime L
   endif()
 endforeach()
 foreach(text LICENSE.txt README.txt THIRD-PARTY-LICENSES.txt)
-  file(READ ${top}/${text} body)
-  if(body MATCHES "(^|[^\r])\n")
+  # CMake's strings drop CRs: the build machine's grep looks.
+  execute_process(COMMAND grep -qaPv "\\r$" ${top}/${text} RESULT_VARIABLE bare)
+  if(bare EQUAL 0)
     message(FATAL_ERROR "${text}: a line without CR LF")
   endif()
 endforeach()
