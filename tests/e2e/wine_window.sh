@@ -12,6 +12,16 @@ WIN_BREVANT="$LORIMET_BUILD_DIR/src/brevant.exe"
 command -v trayer >/dev/null || skip "no trayer"
 own_display wm
 
+# A Wine server of its own, in a copy of the build's prefix: Wine's explorer,
+# which holds the tray and passes the icon's clicks on, starts with the
+# first program of a server and keeps the display it started on. The shared
+# session's was started with none, and the icons it docks take no clicks.
+"$WINE"  # the build's prefix, made if missing
+cp -a --reflink=auto "${WINEPREFIX:-$LORIMET_BUILD_DIR/wineprefix}" "$WORK/prefix"
+export WINEPREFIX="$WORK/prefix"
+end_own_server() { "$WINE" --end-session; }
+trap 'end_own_server; _cleanup' EXIT
+
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 BREVANT_EMULATED_CARDS=0
 demo="$SRC/samples/timer-demo.txt"
 shots="$LORIMET_BUILD_DIR/screenshots"
@@ -115,7 +125,8 @@ mapped "$win" || fail "one click on the icon did not bring the window back"
 click_at strip 239 319 70 30  # EXIT
 wait_exit $pid 30
 [ "$EXIT_CODE" = 1 ] || fail "exit code is $EXIT_CODE, not 1: $(cat w.err)"
-[ "$(tail -n1 w.trace | cut -d' ' -f2-)" = "0 OUT 00 05 00 00 00 00 00 10 10" ] ||
+# The trace is a text file: CR LF lines on Windows.
+[ "$(tail -n1 w.trace | tr -d '\r' | cut -d' ' -f2-)" = "0 OUT 00 05 00 00 00 00 00 10 10" ] ||
   fail "the last report is not the all-off report: $(tail -n1 w.trace)"
 # Two lines in CR LF: the poll interval, then the log folder.
 [ "$(head -n1 lorimet.ini)" = $'1000\r' ] && [ "$(wc -l <lorimet.ini)" = 2 ] &&
