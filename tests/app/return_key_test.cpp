@@ -32,9 +32,11 @@ class ReturnKeyTest : public WindowTest,
     auto* button = find<QPushButton>(name);
     const bool inputs = find("tabPage2")->isAncestorOf(button);
     find<QTabWidget>("tabControl1")->setCurrentIndex(inputs ? 1 : 0);
-    // A dialog just closed may still hold the activation for a moment.
+    // A dialog just closed may still hold the activation for a moment; a
+    // platform that does not activate windows (minimal) never gives it back.
     EXPECT_TRUE(waitFor([&] {
       window_->activateWindow();
+      if (!window_->isActiveWindow()) QApplication::setActiveWindow(window_.get());
       button->setFocus(Qt::TabFocusReason);
       return button->hasFocus();
     })) << name;

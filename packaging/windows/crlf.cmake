@@ -1,0 +1,6 @@
+# Copies text file IN to OUT with CR LF line ends, for Windows editors.
+# -DIN -DOUT
+file(READ "${IN}" text)
+string(REPLACE "\r\n" "\n" text "${text}")
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE "${OUT}" "${text}")
