@@ -55,6 +55,8 @@ Bridge::Bridge(Topics topics, StateStore& store, Operations ops, Post post, Afte
     : topics_(std::move(topics)), store_(store), ops_(std::move(ops)), post_(std::move(post)),
       after_(std::move(after)), reply_(std::move(reply)) {
   store_.set(topics_.availability(), kOnline);
+  // The start-up reports have switched every output off.
+  for (int n = 1; n <= 8; ++n) store_.set(topics_.output(n), onOff(false));
 }
 
 void Bridge::outputCode(std::int32_t code) {

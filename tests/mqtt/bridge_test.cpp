@@ -134,7 +134,7 @@ TEST_F(BridgeFixture, PublishesTheBoardAndTheRun) {
   EXPECT_EQ(store.value(topics.availability()), "online");
   EXPECT_EQ(store.value(topics.output(3)), "ON");
   EXPECT_EQ(store.value(topics.output(5)), "OFF");
-  EXPECT_FALSE(store.value(topics.output(1)));
+  EXPECT_EQ(store.value(topics.output(1)), "OFF");  // as the start-up left it
   EXPECT_EQ(store.value(topics.counter(1)), "7");
   EXPECT_EQ(store.value(topics.analog(2)), "255");
   EXPECT_EQ(store.value(topics.mode()), "by timer");

@@ -48,7 +48,8 @@ start_broker() {
       MQTT_URL="mqtt://127.0.0.1:$MQTT_PORT"
       SUB_TLS=()
     fi
-    [ "$(id -u)" = 0 ] && chown -R mosquitto: "$WORK/broker"
+    # The broker, once it has dropped to its user, reaches its folder through ours.
+    [ "$(id -u)" = 0 ] && { chmod 711 "$WORK"; chown -R mosquitto: "$WORK/broker"; }
     chmod 700 "$WORK/broker"
   fi
   start_bg "$MOSQUITTO" -c "$WORK/broker/mosquitto.conf"
