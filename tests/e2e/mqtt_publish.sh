@@ -13,7 +13,7 @@ export BREVANT_EMULATED_CARDS=0 BREVANT_EMULATED_TRACE="$WORK/trace" BREVANT_EMU
 : >control
 P=lorimet/test/card0
 export BREVANT_MQTT_PASSWORD=$MQTT_PASSWORD
-start_bg mqtt_sub -v -t "$P/#" >"$WORK/sub.out"
+mqtt_sub_bg -v -t "$P/#" >"$WORK/sub.out"
 sub=$!
 sleep 0.5
 start_bg "$TOOLS/brevant-run" --by-timer "$SRC/samples/timer-demo.txt" \

@@ -65,6 +65,10 @@ start_broker() {
 kill_broker() { kill -9 "$BROKER_PID"; wait "$BROKER_PID" 2>/dev/null || true; }
 
 mqtt_sub() { mosquitto_sub -h 127.0.0.1 -p "$MQTT_PORT" -u "$MQTT_USER" -P "$MQTT_PASSWORD" "${SUB_TLS[@]}" "$@"; }
+# In the background, as a helper of the test: $! is the subscriber itself.
+mqtt_sub_bg() {
+  start_bg mosquitto_sub -h 127.0.0.1 -p "$MQTT_PORT" -u "$MQTT_USER" -P "$MQTT_PASSWORD" "${SUB_TLS[@]}" "$@"
+}
 mqtt_pub() { mosquitto_pub -h 127.0.0.1 -p "$MQTT_PORT" -u "$MQTT_USER" -P "$MQTT_PASSWORD" "${SUB_TLS[@]}" "$@"; }
 
 # The retained value of topic $1 now ("" if none).
