@@ -25,6 +25,10 @@ changes() {
     sort -s -k1,1n | paste -sd' '
 }
 
+# A run by timer keeps its later steps on the second: both runs start at the
+# same fraction of one, so that a blink has as many edges before its end.
+at_fraction() { python3 -c 'import time; time.sleep((1.05 - time.time() % 1) % 1)'; }
+at_fraction
 BREVANT_EMULATED_TRACE="$WORK/plain.trace" "$TOOLS/brevant-run" --by-timer blink.txt >plain.out 2>&1 ||
   fail "the run without MQTT failed: $(cat plain.out)"
 
@@ -32,6 +36,7 @@ BREVANT_EMULATED_TRACE="$WORK/plain.trace" "$TOOLS/brevant-run" --by-timer blink
 mqtt_sub_bg -t "$P/#" >/dev/null
 stalled=$!
 kill -STOP $stalled
+at_fraction
 start_bg env BREVANT_EMULATED_TRACE="$WORK/mqtt.trace" "$TOOLS/brevant-run" --by-timer --events blink.txt \
   --mqtt "$MQTT_URL" --mqtt-user "$MQTT_USER" --mqtt-topic "$P" >mqtt.out 2>mqtt.err
 run=$!
@@ -46,7 +51,7 @@ expect_retained "$P/availability" online 2
 wait_exit $run 20
 [ "$EXIT_CODE" = 0 ] || fail "brevant-run: exit $EXIT_CODE: $(cat mqtt.err)"
 [ "$(changes mqtt.trace)" = "$(changes plain.trace)" ] ||
-  fail "the board received other changes with MQTT: $(diff <(changes plain.trace | tr ' ' '\n' | paste -d' ' - -) <(changes mqtt.trace | tr ' ' '\n' | paste -d' ' - -) | head)"
+  fail "the board received other changes with MQTT ($(grep STEP mqtt.out | paste -sd"|")): $(diff <(changes plain.trace | tr ' ' '\n' | paste -d' ' - -) <(changes mqtt.trace | tr ' ' '\n' | paste -d' ' - -) | head)"
 expect_retained "$P/output/3" OFF 5
 expect_retained "$P/availability" offline 5
 kill -CONT $stalled
