@@ -41,6 +41,7 @@
 #include "tools/board_list.h"
 #include "tools/command_line.h"
 #include "tools/event_line.h"
+#include "tools/mqtt_link.h"
 #include "tools/run_command_line.h"
 #include "platform/terminal_text.h"
 #include "tools/service_notify.h"
@@ -124,6 +125,25 @@ void armCaughtUp(brevant::Program& program, const brevant::timeline::CatchUp& ca
   }).join();
 }
 
+// Runs `wait` while the queue is pumped: the closers still show what they
+// switch (the broker sees every output off). Without a thread to spare, it
+// waits unpumped: the closers' indicators then give up after a moment.
+void waitPumping(brevant::platform::EventQueue& events, const std::function<void()>& wait) {
+  bool done = false;
+  std::thread waiter;
+  try {
+    waiter = std::thread([&] {
+      wait();
+      events.post([&done] { done = true; });
+    });
+  } catch (const std::system_error&) {
+    wait();
+    return;
+  }
+  events.runUntil([&done] { return done; });
+  waiter.join();
+}
+
 int run(int argc, char** argv) {
   using namespace brevant::tools;
   RunArguments args;
@@ -177,6 +197,13 @@ int run(int argc, char** argv) {
     return kRunFailed;
   }
 
+  std::string mqttRefused;
+  const auto mqtt = MqttLink::make(args.mqtt, start.address, &mqttRefused);
+  if (!mqttRefused.empty()) {
+    error(mqttRefused);
+    return kRunFailed;
+  }
+
   brevant::platform::EventQueue events;
   Printer printer(lines);
   std::vector<int> stepLines;  // set before the run's worker starts
@@ -202,6 +229,7 @@ int run(int argc, char** argv) {
       });
     };
   }
+  if (mqtt) mqtt->tap(sinks);
   std::string settingsRefused;
   const brevant::Settings settings = brevant::iniReader({}, &settingsRefused);
   if (!settingsRefused.empty()) error("brevant-run: " + settingsRefused);
@@ -254,6 +282,7 @@ int run(int argc, char** argv) {
   // Played before the polling starts: the play borrows the card record.
   const brevant::timeline::CatchUp caught =
       args.catchUp ? catchUpNow(args.file) : brevant::timeline::CatchUp{};
+  if (mqtt) mqtt->start(program, shownName(args.file));
   program.startPolling();
 
   int stoppedBy = 0;
@@ -274,13 +303,22 @@ int run(int argc, char** argv) {
   // Ready once the board is open and the run started, whatever its status.
   notifyService("READY=1");
   const auto& sequencer = program.sequencer();
-  events.runUntil([&] { return sequencer.state() == brevant::RunState::Loaded; });
+  // Taking commands, the program stays for the next run until a signal.
+  const bool stayForCommands = mqtt && mqtt->takesCommands();
+  events.runUntil([&] {
+    return sequencer.state() == brevant::RunState::Loaded && (!stayForCommands || stoppedBy != 0);
+  });
   signals.setHandler(nullptr);  // nothing is left to stop
-  program.waitForClosers();
+  if (mqtt) {
+    waitPumping(events, [&program] { program.waitForClosers(); });
+  } else {
+    program.waitForClosers();
+  }
   const brevant::RunEnd end = sequencer.lastRunEnd();  // the sequencer goes with shutDown
   program.close(false);
   program.shutDown();  // no tick or expiry runs past here
   program.card().onBoardStoppedAnswering(nullptr);
+  if (mqtt) mqtt->close();
   signals.shutDownDone();
   if (boardLost) {
     // The closing report went to a board that no longer answers.
@@ -289,6 +327,7 @@ int run(int argc, char** argv) {
     if (args.exitOnLoss) return kRunBoardLost;
   }
 
+  if (stayForCommands) return end == brevant::RunEnd::Failed ? kRunFailed : kRunOk;
   switch (end) {
     case brevant::RunEnd::Failed:
       return kRunFailed;

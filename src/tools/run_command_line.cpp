@@ -45,6 +45,7 @@ void defineRunCommandLine(CommandLine& line, RunArguments& into) {
       "--list", into.list,
       "List the boards at the addresses 0 to 3: the device, whether this user may open it, and "
       "which copy of this program drives it; exit 3 without one");
+  defineMqttOptions(app, into.mqtt);
   byClock->excludes(byTimer);
   for (CLI::Option* o : {byClock, byTimer, file, allOff}) o->excludes(list);
   catchUp->excludes(byTimer);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/command_line.h"
+#include "tools/mqtt_options.h"
 
 namespace brevant::tools {
 
@@ -20,6 +21,7 @@ struct RunArguments {
   bool catchUp = false;
   std::optional<int> card;  // none: the first board found
   std::string file;
+  MqttArguments mqtt;
 };
 
 inline constexpr int kRunOk = 0;

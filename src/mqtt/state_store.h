@@ -1,0 +1,54 @@
+#pragma once
+// The retained state as it stands, and what of it is still to be sent. A
+// topic holds one value: a newer one replaces a value not sent yet, so
+// however slow the broker, memory stays one value per topic. A topic is
+// sent at most once per `spacing` (blinks faster than that show their
+// latest state at the next slot). Any thread; never waits on the network.
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mqtt/discovery.h"
+
+namespace brevant::mqtt {
+
+class StateStore {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit StateStore(Clock::duration spacing) : spacing_(spacing) {}
+
+  // Called after every set() that leaves something to send (the sender's
+  // wake-up); must not call back into the store.
+  void setNotifier(std::function<void()> notify);
+
+  // The topic's value becomes `payload`; unchanged values are not sent again.
+  void set(const std::string& topic, std::string payload);
+  // Everything again, as it stands now (a new connection).
+  void resendAll();
+  // What is due at `now`, in the order the topics first became due to be
+  // sent; each is counted sent. At most `limit`.
+  std::vector<Message> takeDue(Clock::time_point now, std::size_t limit);
+  // When the next pending topic comes due; nothing when none is pending.
+  std::optional<Clock::time_point> nextDue() const;
+  std::optional<std::string> value(const std::string& topic) const;
+
+ private:
+  struct Entry {
+    std::string payload;
+    bool pending = false;
+    std::optional<Clock::time_point> lastSent;
+  };
+  Clock::duration spacing_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Entry> entries_;
+  std::function<void()> notify_;
+  std::deque<std::string> order_;  // the pending topics, oldest first
+};
+
+}  // namespace brevant::mqtt

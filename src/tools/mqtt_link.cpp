@@ -1,0 +1,180 @@
+#include "tools/mqtt_link.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#ifdef LORIMET_MQTT
+#include "mqtt/bridge.h"
+#include "mqtt/broker.h"
+#include "mqtt/client.h"
+#include "mqtt/discovery.h"
+#endif
+
+#ifdef _WIN32
+#include <cstdlib>
+#else
+#include <unistd.h>
+#endif
+
+namespace brevant::tools {
+
+#ifndef LORIMET_MQTT
+
+std::unique_ptr<MqttLink> MqttLink::make(const MqttArguments& args, int, std::string* error) {
+  if (!args.url.empty()) *error = "brevant-run: --mqtt: this build has no MQTT client";
+  return nullptr;
+}
+
+#else
+
+namespace {
+
+using namespace brevant::mqtt;
+
+std::string hostName() {
+#ifdef _WIN32
+  const char* name = std::getenv("COMPUTERNAME");
+  return name ? name : "";
+#else
+  char buf[256] = {};
+  if (::gethostname(buf, sizeof buf - 1) != 0) return {};
+  return buf;
+#endif
+}
+
+// A blink faster than this shows its latest state at the next slot.
+constexpr auto kSpacing = std::chrono::milliseconds(50);
+constexpr auto kCloseLimit = std::chrono::milliseconds(2000);
+
+class Link final : public MqttLink {
+ public:
+  Link(ClientOptions options, Topics topics, bool commands)
+      : topics_(topics), commands_(commands), store_(kSpacing),
+        client_(std::move(options), store_, [this](std::string payload) {
+          if (bridge_) bridge_->command(payload);
+        }) {}
+
+  ~Link() override { close(); }
+
+  void tap(ProgramSinks& sinks) override {
+    post_ = sinks.post;
+    sinks.lights = [this, old = std::move(sinks.lights)](std::int32_t code) {
+      if (old) old(code);
+      if (bridge_) bridge_->outputCode(code);
+    };
+    sinks.inputLights = [this, old = std::move(sinks.inputLights)](std::int32_t d, std::int32_t c1, std::int32_t c2,
+                                                                     std::int32_t a1, std::int32_t a2) {
+      if (old) old(d, c1, c2, a1, a2);
+      if (bridge_) bridge_->reading(d, c1, c2, a1, a2);
+    };
+    sinks.run.controlsChanged = [this, old = std::move(sinks.run.controlsChanged)](const RunControls& c) {
+      if (old) old(c);
+      if (bridge_ && program_) bridge_->runChanged(program_->sequencer().state(), c);
+    };
+    sinks.run.progress = [this, old = std::move(sinks.run.progress)](std::int64_t n) {
+      if (old) old(n);
+      if (bridge_) bridge_->steps(n);
+    };
+  }
+
+  void start(Program& program, const std::string& fileName) override {
+    program_ = &program;
+    Operations ops;
+    ops.runByClock = [&program] { return program.runByClock(); };
+    ops.runByTimer = [&program] { return program.runByTimer(); };
+    ops.stop = [&program] { program.stop(); };
+    ops.testDown = [&program](int n) { program.testDown(n); };
+    ops.testUp = [&program](int n) { program.testUp(n); };
+    ops.resetCounter = [&program](int n) {
+      if (n == 1) program.poller().bttnCtr1Res_Click();
+      else program.poller().bttnCtr2Res_Click();
+    };
+    bridge_ = std::make_unique<Bridge>(
+        topics_, store_, std::move(ops), post_,
+        [this](int n, std::chrono::milliseconds d, std::function<void()> fn) { deadlines_.after(n, d, std::move(fn)); },
+        [this](std::string topic, std::string payload) { client_.publishOnce(topic, std::move(payload)); });
+    bridge_->file(fileName);
+    bridge_->steps(program.sequencer().stepsDone());
+    program.showControls();
+    if (const std::string why = client_.start(); !why.empty())
+      std::fprintf(stderr, "brevant-run: --mqtt: %s; the run goes on without it\n", why.c_str());
+  }
+
+  bool takesCommands() const override { return commands_; }
+
+  void close() override {
+    if (closed_) return;
+    closed_ = true;
+    // The closing report switched every output off.
+    for (int n = 1; n <= 8; ++n) store_.set(topics_.output(n), onOff(false));
+    // Lets the last values go out before the `offline`.
+    for (int i = 0; i < 20 && client_.connected() && store_.nextDue(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    client_.close(kCloseLimit);
+  }
+
+ private:
+  Topics topics_;
+  bool commands_;
+  StateStore store_;
+  Deadlines deadlines_;
+  Client client_;
+  std::unique_ptr<Bridge> bridge_;
+  platform::UiCall::Poster post_;
+  Program* program_ = nullptr;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<MqttLink> MqttLink::make(const MqttArguments& args, int card, std::string* error) {
+  if (args.url.empty()) return nullptr;
+  std::string why;
+  const auto broker = parseBrokerUrl(args.url, &why);
+  if (!broker) {
+    *error = "brevant-run: --mqtt: " + why;
+    return nullptr;
+  }
+  const std::string host = hostName();
+  const std::string prefix = args.topic.empty() ? defaultPrefix(host, card) : args.topic;
+  if (const std::string p = prefixProblem(prefix); !p.empty()) {
+    *error = "brevant-run: --mqtt-topic: " + p;
+    return nullptr;
+  }
+  ClientOptions o;
+  o.broker = *broker;
+  o.clientId = "lorimet-" + idText(prefix);
+  if (!args.user.empty()) {
+    o.user = args.user;
+    if (!args.passwordFile.empty()) {
+      o.password = readPasswordFile(args.passwordFile, &why);
+      if (!o.password) {
+        *error = "brevant-run: --mqtt-password-file: " + why;
+        return nullptr;
+      }
+    } else if (const char* env = std::getenv(kMqttPasswordVariable); env && *env) {
+      o.password = env;
+    }
+  }
+  o.caFile = args.ca;
+  if (!o.caFile.empty() && !broker->tls) {
+    *error = "brevant-run: --mqtt-ca: the broker is not mqtts://";
+    return nullptr;
+  }
+  const Topics topics(prefix);
+  o.willTopic = topics.availability();
+  if (args.commands) o.commandTopic = topics.command();
+  DiscoveryInfo info;
+  info.card = card;
+  info.node = host + "_card" + std::to_string(card);
+  if (!args.topic.empty()) info.node = prefix;
+  info.softwareVersion = LORIMET_VERSION;
+  info.commands = args.commands;
+  o.discovery = discoveryMessages(topics, info);
+  return std::make_unique<Link>(std::move(o), topics, args.commands);
+}
+
+#endif
+
+}  // namespace brevant::tools
