@@ -63,9 +63,8 @@ void Bridge::outputCode(std::int32_t code) {
   if (const auto change = Lights(code)) store_.set(topics_.output(change->label), onOff(change->on));
 }
 
-void Bridge::reading(std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2, std::int32_t ana1,
-                     std::int32_t ana2) {
-  const InputDisplay d = InputLights(digs, ctr1, ctr2, ana1, ana2);
+void Bridge::reading(const InputReading& r) {
+  const InputDisplay d = InputLights(r);
   for (int n = 1; n <= 5; ++n) store_.set(topics_.input(n), onOff(d.inputOn[n - 1]));
   store_.set(topics_.counter(1), d.ctrVal1);
   store_.set(topics_.counter(2), d.ctrVal2);

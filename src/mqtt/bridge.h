@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "inputs/reading.h"
 #include "mqtt/command.h"
 #include "mqtt/state_store.h"
 #include "mqtt/topics.h"
@@ -66,8 +67,7 @@ class Bridge {
 
   // UI thread: what the front end's sinks tell.
   void outputCode(std::int32_t code);
-  void reading(std::int32_t digs, std::int32_t ctr1, std::int32_t ctr2, std::int32_t ana1,
-               std::int32_t ana2);
+  void reading(const brevant::InputReading& r);
   void runChanged(RunState state, const RunControls& controls);
   void steps(std::int64_t n);
   void file(const std::string& name);

@@ -63,10 +63,9 @@ class Link final : public MqttLink {
       if (old) old(code);
       if (bridge_) bridge_->outputCode(code);
     };
-    sinks.inputLights = [this, old = std::move(sinks.inputLights)](std::int32_t d, std::int32_t c1, std::int32_t c2,
-                                                                     std::int32_t a1, std::int32_t a2) {
-      if (old) old(d, c1, c2, a1, a2);
-      if (bridge_) bridge_->reading(d, c1, c2, a1, a2);
+    sinks.inputLights = [this, old = std::move(sinks.inputLights)](const InputReading& r) {
+      if (old) old(r);
+      if (bridge_) bridge_->reading(r);
     };
     sinks.run.controlsChanged = [this, old = std::move(sinks.run.controlsChanged)](const RunControls& c) {
       if (old) old(c);
@@ -86,10 +85,7 @@ class Link final : public MqttLink {
     ops.stop = [&program] { program.stop(); };
     ops.testDown = [&program](int n) { program.testDown(n); };
     ops.testUp = [&program](int n) { program.testUp(n); };
-    ops.resetCounter = [&program](int n) {
-      if (n == 1) program.poller().bttnCtr1Res_Click();
-      else program.poller().bttnCtr2Res_Click();
-    };
+    ops.resetCounter = [&program](int n) { program.poller().resetCounter(n); };
     bridge_ = std::make_unique<Bridge>(
         topics_, store_, std::move(ops), post_,
         [this](int n, std::chrono::milliseconds d, std::function<void()> fn) { deadlines_.after(n, d, std::move(fn)); },

@@ -128,7 +128,7 @@ TEST_F(BridgeFixture, AFloodIsRefusedBeyondTheQueue) {
 TEST_F(BridgeFixture, PublishesTheBoardAndTheRun) {
   bridge->outputCode(3);
   bridge->outputCode(50);
-  bridge->reading(0x11, 7, 0, 128, 255);
+  bridge->reading({0x11, 7, 0, 128, 255});
   in(RunState::RunningByTimer);
   bridge->steps(4);
   EXPECT_EQ(store.value(topics.availability()), "online");
