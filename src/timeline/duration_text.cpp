@@ -74,7 +74,12 @@ std::optional<Ticks> parseDurationArg(std::string_view text) {
       default: unit = 0; break;  // a bare number
     }
     if (unit != 0) text.remove_suffix(1);
-    if (const auto n = number(text)) t = std::chrono::seconds(*n * (unit != 0 ? unit : 1));
+    if (const auto n = number(text)) {
+      // Compared in seconds: in ticks a count of days this long overflows.
+      const std::chrono::seconds whole(*n * (unit != 0 ? unit : 1));
+      if (whole > std::chrono::duration_cast<std::chrono::seconds>(kLongest)) return std::nullopt;
+      t = whole;
+    }
   }
   if (!t || *t <= Ticks::zero() || *t > kLongest) return std::nullopt;
   return t;
