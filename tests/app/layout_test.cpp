@@ -53,8 +53,12 @@ TEST_F(LayoutTest, EveryControlSitsAtItsScaledDesignPlace) {
   for (QWidget* w : controls) {
     SCOPED_TRACE(w->objectName().toStdString());
     EXPECT_FALSE(w->objectName().isEmpty());
-    if (w->inherits("QPushButton") || w->inherits("QSpinBox")) EXPECT_FALSE(w->toolTip().isEmpty());
-    if (w->inherits("QPushButton") || w->inherits("QGroupBox")) EXPECT_FALSE(shownText(w).isEmpty());
+    if (w->inherits("QPushButton") || w->inherits("QSpinBox")) {
+      EXPECT_FALSE(w->toolTip().isEmpty());
+    }
+    if (w->inherits("QPushButton") || w->inherits("QGroupBox")) {
+      EXPECT_FALSE(shownText(w).isEmpty());
+    }
     if (w->inherits("QTabWidget")) continue;  // its own test below
     const QRect placed = scale.apply(w->property(brevant::kDesignGeometry).toRect());
     if (qobject_cast<QLabel*>(w) && w->size() == w->sizeHint() && w->size() != placed.size()) {

@@ -77,7 +77,9 @@ class ControlsTest : public ::testing::TestWithParam<RunState> {
 TEST_P(ControlsTest, RunButtonsEnabledExactlyWhereARunStarts) {
   const bool enabled = controls().runButtons;
   EXPECT_EQ(s->start(laterStep(), RunMode::ByTimer), enabled);
-  if (!enabled) EXPECT_EQ(s->state(), GetParam()) << "a refused run changes nothing";
+  if (!enabled) {
+    EXPECT_EQ(s->state(), GetParam()) << "a refused run changes nothing";
+  }
 }
 
 TEST_P(ControlsTest, StopEnabledExactlyWhereAStopIsHeard) {
