@@ -42,6 +42,10 @@ TEST(BrokerUrl, RefusesOthers) {
 
 class PasswordFile : public ::testing::Test {
  protected:
+#ifdef _WIN32
+  // Windows keeps rights in ACLs, and its brevant-run is built without MQTT.
+  void SetUp() override { GTEST_SKIP() << "mode bits do not say who may read a file there"; }
+#endif
   std::string write(const std::string& text, mode_t mode) {
     std::ofstream(path_, std::ios::binary) << text;
     ::chmod(path_.c_str(), mode);
