@@ -11,7 +11,8 @@ start_broker tls
 export BREVANT_EMULATED_CARDS=0 BREVANT_EMULATED_TRACE="$WORK/trace"
 unset BREVANT_MQTT_PASSWORD
 P=lorimet/tls/card0
-printf '0:00:00, ON2\r\n0:00:01, OFF2\r\n' >two.txt
+# Later than the TLS handshake: a value replaced before the link is up is never sent.
+printf '0:00:03, ON2\r\n0:00:04, OFF2\r\n' >two.txt
 printf '%s\n' "$MQTT_PASSWORD" >pw
 chmod 644 pw
 run() { "$TOOLS/brevant-run" --by-timer two.txt --mqtt "$MQTT_URL" --mqtt-user "$MQTT_USER" --mqtt-topic "$P" "$@"; }

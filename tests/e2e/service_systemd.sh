@@ -16,7 +16,7 @@ for what in systemd-nspawn nsenter cpack dpkg-deb; do
   command -v "$what" >/dev/null || cannot "no $what"
 done
 root=${LORIMET_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lorimet}/container-root
-[ -f "$root/.lorimet-root-1" ] || cannot "no container root at $root (scripts/deps builds it)"
+compgen -G "$root/.lorimet-root-*" >/dev/null || cannot "no container root at $root (scripts/deps builds it)"
 
 mkdir debs
 cpack -G DEB --config "$LORIMET_BUILD_DIR/CPackConfig.cmake" -B "$WORK/debs" >cpack.log 2>&1 ||
