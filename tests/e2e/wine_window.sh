@@ -136,6 +136,11 @@ wait_exit $pid 30
 mkdir linux  # away from the window's lorimet.ini
 (cd linux && BREVANT_EMULATED_TRACE="$WORK/l.trace" "$LINUX_TOOLS/brevant-run" --by-timer "$demo" >../l.out 2>&1) ||
   fail "the Linux brevant-run failed: $(cat l.out)"
-diff <(seconds l.trace 1 | awk '$1 <= 19') <(seconds w.trace 1 | awk '$1 <= 19') >&2 ||
+# A blink edge that meets a step's second or the closer may fall on either
+# side of it, on either system: the same seconds with reports, and per
+# second at most one report more or fewer.
+paste -d' ' <(seconds l.trace 1 | awk '$1 <= 19') <(seconds w.trace 1 | awk '$1 <= 19') |
+  awk '{ d = $2 - $5; if ($1 != $4 || ($2 > 0) != ($5 > 0) || d > 1 || d < -1) bad = 1; print }
+       END { exit bad }' >&2 ||
   fail "the window's run by timer differs from brevant-run's"
 echo "PASS: screenshots in $shots"
