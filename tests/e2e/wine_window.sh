@@ -139,8 +139,9 @@ mkdir linux  # away from the window's lorimet.ini
 # A blink edge that meets a step's second or the closer may fall on either
 # side of it, on either system: the same seconds with reports, and per
 # second at most one report more or fewer.
-paste -d' ' <(seconds l.trace 1 | awk '$1 <= 19') <(seconds w.trace 1 | awk '$1 <= 19') |
-  awk '{ d = $2 - $5; if ($1 != $4 || ($2 > 0) != ($5 > 0) || d > 1 || d < -1) bad = 1; print }
-       END { exit bad }' >&2 ||
+paste -d'|' <(seconds l.trace 1 | awk '$1 <= 19') <(seconds w.trace 1 | awk '$1 <= 19') |
+  awk -F'|' '{ split($1, l, " "); split($2, w, " "); d = l[2] - w[2]
+               if (l[1] != w[1] || (l[2] > 0) != (w[2] > 0) || d > 1 || d < -1) bad = 1; print }
+             END { exit bad }' >&2 ||
   fail "the window's run by timer differs from brevant-run's"
 echo "PASS: screenshots in $shots"
