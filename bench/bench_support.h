@@ -83,8 +83,8 @@ class Child {
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string v = *e;
       const auto name = v.substr(0, v.find('=') + 1);
-      const bool replaced = std::any_of(s.env.begin(), s.env.end(),
-                                        [&](const std::string& x) { return x.rfind(name, 0) == 0; });
+      const bool replaced =
+          std::any_of(s.env.begin(), s.env.end(), [&](const std::string& x) { return x.rfind(name, 0) == 0; });
       if (!replaced) envStrings.push_back(v);
     }
     envStrings.insert(envStrings.end(), s.env.begin(), s.env.end());
@@ -220,18 +220,17 @@ inline std::string fixed(double v, int digits) {
 // One line of the table: name, ours, limit, ratio, target, verdict.
 inline void printFigure(const std::string& name, const std::string& ours, const std::string& limit,
                         const std::string& ratio, const std::string& target, bool meets) {
-  std::printf("%-44s %14s %14s %8s %-22s %s\n", name.c_str(), ours.c_str(), limit.c_str(),
-              ratio.c_str(), target.c_str(), meets ? "meets" : "misses");
+  std::printf("%-44s %14s %14s %8s %-22s %s\n", name.c_str(), ours.c_str(), limit.c_str(), ratio.c_str(),
+              target.c_str(), meets ? "meets" : "misses");
   std::fflush(stdout);
 }
 
 // A figure judged by its ratio to the limit: at most maxRatio times.
-inline void printRatioFigure(const std::string& name, double ours, double limit, const std::string& unit,
-                             int digits, double maxRatio) {
+inline void printRatioFigure(const std::string& name, double ours, double limit, const std::string& unit, int digits,
+                             double maxRatio) {
   const double ratio = limit > 0 ? ours / limit : INFINITY;
-  printFigure(name, fixed(ours, digits) + " " + unit, fixed(limit, digits) + " " + unit,
-              fixed(ratio, 2) + "x", "at most " + fixed(maxRatio, 1) + "x",
-              std::isfinite(ratio) && ratio <= maxRatio);
+  printFigure(name, fixed(ours, digits) + " " + unit, fixed(limit, digits) + " " + unit, fixed(ratio, 2) + "x",
+              "at most " + fixed(maxRatio, 1) + "x", std::isfinite(ratio) && ratio <= maxRatio);
 }
 
 // The benchmarks say why they could not measure on stderr, exit code 1.
@@ -277,8 +276,7 @@ inline std::vector<std::string> ourEnvironment(const fs::path& work, const std::
 }
 
 inline long long wallMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 

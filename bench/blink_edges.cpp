@@ -23,8 +23,7 @@ namespace {
 constexpr long long kPhaseMicros = 100000;
 
 long long steadyMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -53,7 +52,8 @@ std::vector<double> edgeErrors(const std::vector<bench::OutputReport>& reports, 
       if (now == last) continue;
       last = now;
       if (origin < 0) origin = steady(r.micros);
-      if (r.micros >= from) errors.push_back(std::abs(steady(r.micros) - origin - static_cast<double>(k * kPhaseMicros)));
+      if (r.micros >= from)
+        errors.push_back(std::abs(steady(r.micros) - origin - static_cast<double>(k * kPhaseMicros)));
       ++k;
     }
   }
@@ -131,8 +131,8 @@ int main(int argc, char** argv) {
       break;
     }
   // The edges end before the ON1 step, a second early, and the clearing.
-  const long long until = std::min(reports[reports.size() - 9].micros,
-                                   first + static_cast<long long>(seconds - 1) * 1000000);
+  const long long until =
+      std::min(reports[reports.size() - 9].micros, first + static_cast<long long>(seconds - 1) * 1000000);
   const long long from = until - static_cast<long long>(window) * 1000000;
   const auto ours = edgeErrors(reports, start, finish, from, until);
   if (ours.size() < 8 * 10) bench::cannot("too few edges in the trace");
@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
   const double bare50 = bench::percentile(bare, 50) / 1000, bare99 = bench::percentile(bare, 99) / 1000;
   const std::string when =
       seconds >= 120 ? "after " + std::to_string(seconds / 60) + " min" : "after " + std::to_string(seconds) + " s";
-  bench::printInfoFigure("blink edge p50, " + when, bench::fixed(ours50, 3) + " ms",
-                         bench::fixed(bare50, 3) + " ms", bench::fixed(ours50 / bare50, 2) + "x");
+  bench::printInfoFigure("blink edge p50, " + when, bench::fixed(ours50, 3) + " ms", bench::fixed(bare50, 3) + " ms",
+                         bench::fixed(ours50 / bare50, 2) + "x");
   bench::printFigure("blink edge p99, " + when + " (8 x 100/100)", bench::fixed(ours99, 3) + " ms",
                      bench::fixed(bare99, 3) + " ms", bench::fixed(ours99 / bare99, 2) + "x", "at most 2 ms",
                      ours99 <= 2.0);

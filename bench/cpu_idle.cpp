@@ -169,10 +169,10 @@ double idleWindow(const bench::XServer& x, const std::vector<std::string>& argv,
   if (!watcher.waitForFirstPaint(20s)) bench::cannot(argv[0] + ": no window painted within 20 s");
   if (inputsPage) {
     // The second tab of the page control, a little right of the first.
-    bench::Child click({{"/usr/bin/xdotool", "mousemove", "--window", std::to_string(watcher.window()), "100",
-                         "18", "click", "1"},
-                        {x.env()},
-                        work.path()});
+    bench::Child click(
+        {{"/usr/bin/xdotool", "mousemove", "--window", std::to_string(watcher.window()), "100", "18", "click", "1"},
+         {x.env()},
+         work.path()});
     if (click.wait() != 0) bench::cannot("xdotool could not click the Inputs tab");
   }
   std::this_thread::sleep_for(2s);
@@ -191,10 +191,10 @@ int main(int argc, char** argv) {
     const std::string name = "CPU, run by clock, poll " + std::to_string(poll) + " ms";
     const Pair rest = byClockRun(argv[1], poll, true, seconds);
     bench::printRatioFigure(name, rest.ours.cpu, rest.floor.cpu, "ms/s", 3, 1.2);
-    bench::printInfoFigure("  wake-ups per second", bench::fixed(rest.ours.wakeUps, 1) + " /s",
-                           bench::fixed(rest.floor.wakeUps, 1) + " /s",
-                           bench::fixed(rest.floor.wakeUps > 0 ? rest.ours.wakeUps / rest.floor.wakeUps : INFINITY, 2) +
-                               "x");
+    bench::printInfoFigure(
+        "  wake-ups per second", bench::fixed(rest.ours.wakeUps, 1) + " /s",
+        bench::fixed(rest.floor.wakeUps, 1) + " /s",
+        bench::fixed(rest.floor.wakeUps > 0 ? rest.ours.wakeUps / rest.floor.wakeUps : INFINITY, 2) + "x");
     const Pair moving = byClockRun(argv[1], poll, false, seconds);
     bench::printInfoFigure("  the same, analog inputs moving", bench::fixed(moving.ours.cpu, 3) + " ms/s",
                            bench::fixed(moving.floor.cpu, 3) + " ms/s",
@@ -204,10 +204,9 @@ int main(int argc, char** argv) {
   bench::XServer x;
   for (const int poll : {1000, 100}) {
     const double ours = idleWindow(x, {argv[2]}, poll, true, seconds);
-    const double floor = idleWindow(
-        x, {argv[3], "--poll", std::to_string(poll), "--log", "CARD0-INS.txt"}, poll, false, seconds);
-    bench::printRatioFigure("CPU, idle window, Inputs page, poll " + std::to_string(poll), ours, floor, "ms/s", 3,
-                            1.2);
+    const double floor =
+        idleWindow(x, {argv[3], "--poll", std::to_string(poll), "--log", "CARD0-INS.txt"}, poll, false, seconds);
+    bench::printRatioFigure("CPU, idle window, Inputs page, poll " + std::to_string(poll), ours, floor, "ms/s", 3, 1.2);
   }
   return 0;
 }

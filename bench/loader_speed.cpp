@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bench_support.h"
 #include <optional>
+#include "bench_support.h"
 
 #include "sequence/action.h"
 #include "sequence/loader.h"
@@ -28,11 +28,21 @@ std::string sequenceText(int kLines) {
   for (int i = 0; i < kLines; ++i) {
     const int h = i % 24, m = i / 24 % 60, s = i / 1440 % 60, out = i % 8 + 1;
     switch (i % 5) {
-      case 0: std::snprintf(line, sizeof line, "%02d:%02d:%02d, ON%d\r\n", h, m, s, out); break;
-      case 1: std::snprintf(line, sizeof line, "%d:%02d:%02d,off%d\r\n", h, m, s, out); break;
-      case 2: std::snprintf(line, sizeof line, "%d:%02d, BL%d, 500, 250\r\n", h, m, out); break;
-      case 3: std::snprintf(line, sizeof line, "%02d:%02d:%02d.5,,, PU%d,%d\r\n", h, m, s, out, 100 + i % 900); break;
-      default: std::snprintf(line, sizeof line, "%02d:%02d:%02d , Bl%d ,100 , 100\r\n", h, m, s, out); break;
+      case 0:
+        std::snprintf(line, sizeof line, "%02d:%02d:%02d, ON%d\r\n", h, m, s, out);
+        break;
+      case 1:
+        std::snprintf(line, sizeof line, "%d:%02d:%02d,off%d\r\n", h, m, s, out);
+        break;
+      case 2:
+        std::snprintf(line, sizeof line, "%d:%02d, BL%d, 500, 250\r\n", h, m, out);
+        break;
+      case 3:
+        std::snprintf(line, sizeof line, "%02d:%02d:%02d.5,,, PU%d,%d\r\n", h, m, s, out, 100 + i % 900);
+        break;
+      default:
+        std::snprintf(line, sizeof line, "%02d:%02d:%02d , Bl%d ,100 , 100\r\n", h, m, s, out);
+        break;
     }
     text += line;
   }
@@ -164,8 +174,8 @@ std::optional<brevant::StepTable> minimalLoad(const std::string& path) {
 }
 
 bool sameTable(const brevant::StepTable& a, const brevant::StepTable& b) {
-  return a._triggers == b._triggers && a._bitNrs == b._bitNrs && a._functs == b._functs &&
-         a._timers1 == b._timers1 && a._timers2 == b._timers2;
+  return a._triggers == b._triggers && a._bitNrs == b._bitNrs && a._functs == b._functs && a._timers1 == b._timers1 &&
+         a._timers2 == b._timers2;
 }
 
 template <typename F>
@@ -188,8 +198,7 @@ void measure(const bench::WorkDir& work, int lines, int rounds, const brevant::L
   if (!first.table || first.table->size() != static_cast<std::size_t>(lines))
     bench::cannot("the " + std::to_string(lines) + "-line file did not load: " + first.status.text);
   const auto floor = minimalLoad(path);
-  if (!floor || !sameTable(*floor, *first.table))
-    bench::cannot("the minimal parser's table differs from the loader's");
+  if (!floor || !sameTable(*floor, *first.table)) bench::cannot("the minimal parser's table differs from the loader's");
 
   std::vector<double> loader, bare;
   std::size_t sink = 0;

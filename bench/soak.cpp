@@ -208,8 +208,7 @@ TEST(Soak, BlinkingPollingCounterResetsAndStartStopCycles) {
   RecordProperty("seed", static_cast<int>(seed));
 
   BoardWatch board;
-  tamsel::setTransport(std::make_unique<WatchedTransport>(
-      tamsel::makeEmulatedTransport({"0", "", ""}), board));
+  tamsel::setTransport(std::make_unique<WatchedTransport>(tamsel::makeEmulatedTransport({"0", "", ""}), board));
   std::unique_ptr<tamsel::HidDevice> device(tamsel::Card::VK_Open(0));
   ASSERT_NE(device, nullptr);
   tamsel::Card card(device.get());
@@ -308,8 +307,8 @@ TEST(Soak, BlinkingPollingCounterResetsAndStartStopCycles) {
   EXPECT_GT(resets, 0);
   EXPECT_EQ(endedByThemselves, cycles / 10);
   RecordProperty("counter_resets", resets);
-  std::printf("soak: %d runs (%d ended by themselves), %d counter resets, %ld readings shown, %ld reads\n",
-              cycles, endedByThemselves, resets, shown, board.reads.load());
+  std::printf("soak: %d runs (%d ended by themselves), %d counter resets, %ld readings shown, %ld reads\n", cycles,
+              endedByThemselves, resets, shown, board.reads.load());
   tamsel::setTransport(nullptr);
 }
 

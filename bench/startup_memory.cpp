@@ -53,9 +53,9 @@ int main(int argc, char** argv) {
     bareMs.push_back(bare.millis);
     bareMiB.push_back(bare.residentMiB);
   }
-  bench::printRatioFigure("start-up to first paint (median)", bench::median(oursMs), bench::median(bareMs),
-                          "ms", 1, 1.2);
-  bench::printRatioFigure("resident memory, window shown (median)", bench::median(oursMiB),
-                          bench::median(bareMiB), "MiB", 1, 1.2);
+  bench::printRatioFigure("start-up to first paint (median)", bench::median(oursMs), bench::median(bareMs), "ms", 1,
+                          1.2);
+  bench::printRatioFigure("resident memory, window shown (median)", bench::median(oursMiB), bench::median(bareMiB),
+                          "MiB", 1, 1.2);
   return 0;
 }

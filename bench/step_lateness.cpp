@@ -32,8 +32,7 @@ std::string clockOf(long long micros) {
 // each tick, ON by turns with OFF.
 std::string programFor(const std::vector<long long>& ticks) {
   std::string text;
-  for (int n = 5; n <= 8; ++n)
-    text += clockOf(ticks.front() - kMicros) + ", BL" + std::to_string(n) + ", 100, 100\n";
+  for (int n = 5; n <= 8; ++n) text += clockOf(ticks.front() - kMicros) + ", BL" + std::to_string(n) + ", 100, 100\n";
   for (std::size_t i = 0; i < ticks.size(); ++i)
     for (int n = 1; n <= 4; ++n) text += clockOf(ticks[i]) + (i % 2 == 0 ? ", ON" : ", OFF") + std::to_string(n) + "\n";
   return text;
@@ -129,9 +128,9 @@ int main(int argc, char** argv) {
   const std::string n = std::to_string(runs * seconds);
   bench::printRatioFigure("step lateness p50, worst of 4 steps (" + n + " ticks)", bench::percentile(ours, 50),
                           bench::percentile(bare, 50), "us", 1, 1.5);
-  bench::printRatioFigure("step lateness p99, worst of 4 steps", bench::percentile(ours, 99), bench::percentile(bare, 99), "us",
+  bench::printRatioFigure("step lateness p99, worst of 4 steps", bench::percentile(ours, 99),
+                          bench::percentile(bare, 99), "us", 1, 2.0);
+  bench::printRatioFigure("step lateness p50, worst of " + std::to_string(runs) + " runs", worstOurs, worstBare, "us",
                           1, 2.0);
-  bench::printRatioFigure("step lateness p50, worst of " + std::to_string(runs) + " runs", worstOurs, worstBare,
-                          "us", 1, 2.0);
   return 0;
 }

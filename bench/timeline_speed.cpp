@@ -166,18 +166,19 @@ int main(int argc, char** argv) {
     }));
     reports = steps = 0;
     inProcess.push_back(millis([&] {
-      const auto result = brevant::timeline::playTimeline(file, locale, day, [&](const brevant::timeline::TimelineEvent& e) {
-        reports += e.kind == brevant::timeline::TimelineEvent::Report;
-        steps += e.kind == brevant::timeline::TimelineEvent::Step;
-      });
+      const auto result =
+          brevant::timeline::playTimeline(file, locale, day, [&](const brevant::timeline::TimelineEvent& e) {
+            reports += e.kind == brevant::timeline::TimelineEvent::Report;
+            steps += e.kind == brevant::timeline::TimelineEvent::Step;
+          });
       if (!result.load.table) bench::cannot("the busy day did not load: " + result.load.status.text);
     }));
   }
   std::fclose(devNull);
   if (steps != kSeconds) bench::cannot("the busy day fired " + std::to_string(steps) + " steps");
   if (bareLines == 0) bench::cannot("the bare day did nothing");
-  std::fprintf(stderr, "busy day: %zu steps, %zu reports; the command printed %zu lines, the bare day %zu\n",
-               steps, reports, commandLines, bareLines);
+  std::fprintf(stderr, "busy day: %zu steps, %zu reports; the command printed %zu lines, the bare day %zu\n", steps,
+               reports, commandLines, bareLines);
   bench::printRatioFigure("timeline of a busy day, brevant-check > /dev/null", bench::median(ours),
                           bench::median(limit), "ms", 0, 2.0);
   bench::printInfoFigure("  the same played in-process, counted", bench::fixed(bench::median(inProcess), 0) + " ms",

@@ -8,8 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const brevant::LocaleForms& locale = fuzz::pickLocale(data, size);
-  const brevant::LoadOutcome o =
-      brevant::loadSequenceBytes({reinterpret_cast<const char*>(data), size}, locale);
+  const brevant::LoadOutcome o = brevant::loadSequenceBytes({reinterpret_cast<const char*>(data), size}, locale);
 
   fuzz::require(o.runEnabled.has_value());
   if (o.table) {
@@ -28,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = o.status.text;
     fuzz::require(!*o.runEnabled && !o.badLines.empty());
     fuzz::require(text.starts_with("Time Error at ") || text.starts_with("Parameter Error at "));
-    for (std::size_t i = 1; i < o.badLines.size(); ++i)
-      fuzz::require(o.badLines[i - 1].line < o.badLines[i].line);
+    for (std::size_t i = 1; i < o.badLines.size(); ++i) fuzz::require(o.badLines[i - 1].line < o.badLines[i].line);
   }
   return 0;
 }

@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto& c = *parsed.command;
   fuzz::require(size <= brevant::mqtt::kMaxCommandBytes);
   if (c.kind == brevant::mqtt::CommandKind::TestOutput)
-    fuzz::require(c.number >= 1 && c.number <= 8 && c.seconds >= 1 &&
-                  c.seconds <= brevant::mqtt::kMaxTestSeconds);
+    fuzz::require(c.number >= 1 && c.number <= 8 && c.seconds >= 1 && c.seconds <= brevant::mqtt::kMaxTestSeconds);
   if (c.kind == brevant::mqtt::CommandKind::ResetCounter) fuzz::require(c.number == 1 || c.number == 2);
   const auto again = brevant::mqtt::parseCommand(brevant::mqtt::commandText(c));
   fuzz::require(again.command && *again.command == c);

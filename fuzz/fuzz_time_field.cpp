@@ -10,8 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const brevant::LocaleForms& locale = fuzz::pickLocale(data, size);
-  const auto result =
-      brevant::parseTimeField({reinterpret_cast<const char*>(data), size}, locale);
+  const auto result = brevant::parseTimeField({reinterpret_cast<const char*>(data), size}, locale);
   if (!result.ok()) return 0;
   fuzz::require(result.timeOfDay.count() >= 0 && result.timeOfDay < brevant::platform::kDay);
   const std::string text = brevant::formatTimeOfDay(result.timeOfDay);

@@ -49,7 +49,8 @@ struct WindowSignals::Impl {
     asked = true;
     Form1* const w = window;
     // Dropped with the window's events should it go first.
-    QMetaObject::invokeMethod(w, [w] { w->close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        w, [w] { w->close(); }, Qt::QueuedConnection);
     if (changed.wait_for(lock, kCloseGrace, [&] { return closed || phase == Phase::gone; })) return;
     // The window's thread is stuck (a stalled display): the board must
     // not wait for it. windowGone() waits on the lock, so w stays.

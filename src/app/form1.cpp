@@ -5,8 +5,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDialog>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -24,8 +24,8 @@
 #include "card/card.h"
 #include "inputs/input_display.h"
 #include "outputs/indicators.h"
-#include "sequence/status.h"
 #include "sequence/run_state.h"
+#include "sequence/status.h"
 
 // Resources of a static library are registered by hand, from the global
 // namespace.
@@ -36,8 +36,7 @@ namespace brevant {
 Form1::Form1(tamsel::HidDevice* board, short card, QWidget* parent)
     : Form1(board, card, platform::makeWallClock(), parent) {}
 
-Form1::Form1(tamsel::HidDevice* board, short card, std::unique_ptr<platform::Clock> clock,
-             QWidget* parent)
+Form1::Form1(tamsel::HidDevice* board, short card, std::unique_ptr<platform::Clock> clock, QWidget* parent)
     : QWidget(parent), board_(board), _cardAddr(card), clock_(std::move(clock)) {
   initWindowResources();
   InitializeComponent();
@@ -60,9 +59,7 @@ void Form1::init() {
   sinks.lights = [this](std::int32_t bit) { Lights(bit); };
   sinks.inputLights = [this](const InputReading& r) { InputLights(r); };
   sinks.run.controlsChanged = [this](const RunControls& c) { applyRunControls(c); };
-  sinks.run.progress = [this](std::int64_t done) {
-    lblSteps->setText(QString::fromStdString(stepsDoneText(done)));
-  };
+  sinks.run.progress = [this](std::int64_t done) { lblSteps->setText(QString::fromStdString(stepsDoneText(done))); };
   sinks.run.heartbeat = [this](Colour back) { setBackground(lblStatus, toQColor(back)); };
   core_ = std::make_unique<Program>(board_, _cardAddr, iniReader(), std::move(sinks), std::move(clock_));
 
@@ -79,15 +76,13 @@ void Form1::init() {
 
 void Form1::setStatus(const Status& status) {
   // A bad line of any length is quoted: only what fits is shown.
-  lblStatus->setText(statusLineText(status.text, lblStatus->fontMetrics(),
-                                    lblStatus->contentsRect().width()));
+  lblStatus->setText(statusLineText(status.text, lblStatus->fontMetrics(), lblStatus->contentsRect().width()));
   setColours(lblStatus, toQColor(status.back), toQColor(status.fore));
 }
 
 void Form1::Lights(int bit) {
   if (const auto change = brevant::Lights(bit))
-    setBackground(lblBit[change->label - 1],
-                  change->on ? toQColor(colours::LightGreen) : faceColour());
+    setBackground(lblBit[change->label - 1], change->on ? toQColor(colours::LightGreen) : faceColour());
 }
 
 void Form1::InputLights(const InputReading& reading) {

@@ -40,8 +40,7 @@ class Form1 : public QWidget {
   // On the opened `board` at address `card`, kept by the caller.
   Form1(tamsel::HidDevice* board, short card, QWidget* parent = nullptr);
   // With the clock the run reads (tests: a clock they move themselves).
-  Form1(tamsel::HidDevice* board, short card, std::unique_ptr<platform::Clock> clock,
-        QWidget* parent = nullptr);
+  Form1(tamsel::HidDevice* board, short card, std::unique_ptr<platform::Clock> clock, QWidget* parent = nullptr);
   ~Form1() override;
 
   // The closing steps when the process ends without a close event (the

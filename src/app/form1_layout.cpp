@@ -47,9 +47,8 @@ class ControlBuilder {
  public:
   ControlBuilder(ToolTipProvider* tips, const DesignScale& scale) : tips_(tips), scale_(scale) {}
 
-  QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& design,
-                const LabelLook& look, const QString& tip = {},
-                Sizing sizing = Sizing::Designed) const {
+  QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& design, const LabelLook& look,
+                const QString& tip = {}, Sizing sizing = Sizing::Designed) const {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setAlignment(look.align);
@@ -68,8 +67,8 @@ class ControlBuilder {
     return label;
   }
 
-  QPushButton* button(QWidget* parent, const QString& name, const QString& text,
-                      const QRect& design, const QString& tip) const {
+  QPushButton* button(QWidget* parent, const QString& name, const QString& text, const QRect& design,
+                      const QString& tip) const {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setAutoDefault(false);
@@ -78,8 +77,7 @@ class ControlBuilder {
     return button;
   }
 
-  QGroupBox* group(QWidget* parent, const QString& name, const QString& title,
-                   const QRect& design) const {
+  QGroupBox* group(QWidget* parent, const QString& name, const QString& title, const QRect& design) const {
     auto* box = new GroupBox(title, parent);
     box->setObjectName(name);
     setBackground(box, faceColour());
@@ -98,9 +96,8 @@ void Form1::InitializeComponent() {
   setObjectName("Form1");
   setWindowTitle("Lorimet");
   setWindowIcon(QIcon(":/icons/lorimet.png"));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFont(windowFont());
   const DesignScale scale = DesignScale::forFont(font());
   setProperty(kDesignGeometry, QRect(0, 0, 328, 359));
@@ -149,8 +146,8 @@ void Form1::InitializeComponent() {
   buildInputsPage(make);
   setTabOrder();
 
-  for (QPushButton* b : {bttnHide, bttnExit, bttnPickFile, bttnRunClock, bttnRunTimer, bttnStop,
-                         bttnCtr1Res, bttnCtr2Res, btnPickLogDir})
+  for (QPushButton* b : {bttnHide, bttnExit, bttnPickFile, bttnRunClock, bttnRunTimer, bttnStop, bttnCtr1Res,
+                         bttnCtr2Res, btnPickLogDir})
     new ReturnClicks(b);
   connect(bttnPickFile, &QPushButton::clicked, this, &Form1::bttnPickFile_Click);
   connect(bttnRunClock, &QPushButton::clicked, this, &Form1::bttnRunClock_Click);
@@ -171,8 +168,7 @@ void Form1::InitializeComponent() {
   // the icon inside its own mouse event would destroy the widget handling it.
   connect(
       notifyIcon1, &QSystemTrayIcon::activated, this,
-      [this](QSystemTrayIcon::ActivationReason) { notifyIcon1_MouseDoubleClick(); },
-      Qt::QueuedConnection);
+      [this](QSystemTrayIcon::ActivationReason) { notifyIcon1_MouseDoubleClick(); }, Qt::QueuedConnection);
   connect(tmrTrayWatch, &QTimer::timeout, this, &Form1::tmrTrayWatchElapsed);
 }
 
@@ -187,8 +183,8 @@ void Form1::buildSequencerPage(const ControlBuilder& make) {
     // No background of their own: off shows the group box's face.
     lblBit[i] = make.label(grpBoxDigOuts, QString("lblBit%1").arg(n), QString("Output %1").arg(n),
                            {23 + dx, 23 + dy, 48, 13}, {}, {}, Sizing::ToText);
-    bttnTest[i] = make.button(grpBoxDigOuts, QString("bttnTest%1").arg(n), "Test",
-                              {79 + dx, 19 + dy, 39, 20}, QString("Click to test output %1").arg(n));
+    bttnTest[i] = make.button(grpBoxDigOuts, QString("bttnTest%1").arg(n), "Test", {79 + dx, 19 + dy, 39, 20},
+                              QString("Click to test output %1").arg(n));
   }
 
   // The start text is the one the run state gives before any file.
@@ -199,8 +195,7 @@ void Form1::buildSequencerPage(const ControlBuilder& make) {
   // It quotes lines of the sequence file; none of them is markup.
   lblStatus->setTextFormat(Qt::PlainText);
 
-  bttnPickFile = make.button(tabPage1, "bttnPickFile", "OPEN\nFILE", {11, 196, 60, 38},
-                             "Click to open a program file");
+  bttnPickFile = make.button(tabPage1, "bttnPickFile", "OPEN\nFILE", {11, 196, 60, 38}, "Click to open a program file");
   bttnRunClock = make.button(tabPage1, "bttnRunClock", "RUN BY\nCLOCK", {87, 196, 60, 38},
                              "Click to run current program file using clock (time of day)");
   bttnRunTimer = make.button(tabPage1, "bttnRunTimer", "RUN BY\nTIMER", {163, 196, 60, 38},
@@ -212,35 +207,29 @@ void Form1::buildInputsPage(const ControlBuilder& make) {
   grpBoxDigIns = make.group(tabPage2, "grpBoxDigIns", "Digital", {9, 9, 292, 117});
   for (int i = 0; i < 5; ++i) {
     const int n = i + 1;
-    lblInput[i] = make.label(grpBoxDigIns, QString("lblInput%1").arg(n), QString("Input %1").arg(n),
-                             {9 + 55 * i, 20, 52, 29}, {kCentred, true, true},
-                             QString("Turns green when digital input %1 is on").arg(n));
+    lblInput[i] =
+        make.label(grpBoxDigIns, QString("lblInput%1").arg(n), QString("Input %1").arg(n), {9 + 55 * i, 20, 52, 29},
+                   {kCentred, true, true}, QString("Turns green when digital input %1 is on").arg(n));
   }
-  lblCtr1Capt = make.label(grpBoxDigIns, "lblCtr1Capt", "Input 1 Counter", {9, 57, 107, 13},
-                           {kCentred});
-  lblCtr2Capt = make.label(grpBoxDigIns, "lblCtr2Capt", "Input 2 Counter", {173, 57, 108, 13},
-                           {kCentred});
-  bttnCtr1Res = make.button(grpBoxDigIns, "bttnCtr1Res", "Reset", {12, 77, 47, 29},
-                            "Click to reset counter 1 to zero");
-  lblCtrVal1 = make.label(grpBoxDigIns, "lblCtrVal1", "65535", {63, 77, 53, 29},
-                          {kCentred, true, true, 9.75}, "Counter 1 accumulated value");
-  bttnCtr2Res = make.button(grpBoxDigIns, "bttnCtr2Res", "Reset", {176, 77, 47, 29},
-                            "Click to reset counter 2 to zero");
-  lblCtrVal2 = make.label(grpBoxDigIns, "lblCtrVal2", "65535", {229, 77, 53, 29},
-                          {kCentred, true, true, 9.75}, "Counter 2 accumulated value");
+  lblCtr1Capt = make.label(grpBoxDigIns, "lblCtr1Capt", "Input 1 Counter", {9, 57, 107, 13}, {kCentred});
+  lblCtr2Capt = make.label(grpBoxDigIns, "lblCtr2Capt", "Input 2 Counter", {173, 57, 108, 13}, {kCentred});
+  bttnCtr1Res = make.button(grpBoxDigIns, "bttnCtr1Res", "Reset", {12, 77, 47, 29}, "Click to reset counter 1 to zero");
+  lblCtrVal1 = make.label(grpBoxDigIns, "lblCtrVal1", "65535", {63, 77, 53, 29}, {kCentred, true, true, 9.75},
+                          "Counter 1 accumulated value");
+  bttnCtr2Res =
+      make.button(grpBoxDigIns, "bttnCtr2Res", "Reset", {176, 77, 47, 29}, "Click to reset counter 2 to zero");
+  lblCtrVal2 = make.label(grpBoxDigIns, "lblCtrVal2", "65535", {229, 77, 53, 29}, {kCentred, true, true, 9.75},
+                          "Counter 2 accumulated value");
 
   grpBoxAnaIns = make.group(tabPage2, "grpBoxAnaIns", "Analog", {9, 127, 292, 54});
-  lblAna1Capt = make.label(grpBoxAnaIns, "lblAna1Capt", "Input 1", {15, 25, 40, 13}, {kCentred},
-                           {}, Sizing::ToText);
-  lblAnaIn1 = make.label(grpBoxAnaIns, "lblAnaIn1", "255", {63, 17, 53, 29},
-                         {kCentred, true, true, 10}, "Analog input 1 value (0-255)");
-  lblAna2Capt = make.label(grpBoxAnaIns, "lblAna2Capt", "Input 2", {179, 25, 40, 13}, {kCentred},
-                           {}, Sizing::ToText);
-  lblAnaIn2 = make.label(grpBoxAnaIns, "lblAnaIn2", "255", {229, 17, 53, 29},
-                         {kCentred, true, true, 10}, "Analog input 2 value (0-255)");
+  lblAna1Capt = make.label(grpBoxAnaIns, "lblAna1Capt", "Input 1", {15, 25, 40, 13}, {kCentred}, {}, Sizing::ToText);
+  lblAnaIn1 = make.label(grpBoxAnaIns, "lblAnaIn1", "255", {63, 17, 53, 29}, {kCentred, true, true, 10},
+                         "Analog input 1 value (0-255)");
+  lblAna2Capt = make.label(grpBoxAnaIns, "lblAna2Capt", "Input 2", {179, 25, 40, 13}, {kCentred}, {}, Sizing::ToText);
+  lblAnaIn2 = make.label(grpBoxAnaIns, "lblAnaIn2", "255", {229, 17, 53, 29}, {kCentred, true, true, 10},
+                         "Analog input 2 value (0-255)");
 
-  lblDITime = make.label(tabPage2, "lblDITime", "Update (mSec)", {15, 189, 78, 13}, {}, {},
-                         Sizing::ToText);
+  lblDITime = make.label(tabPage2, "lblDITime", "Update (mSec)", {15, 189, 78, 13}, {}, {}, Sizing::ToText);
 
   nudInputPollTime = new QSpinBox(tabPage2);
   nudInputPollTime->setObjectName("nudInputPollTime");
@@ -261,13 +250,12 @@ void Form1::buildInputsPage(const ControlBuilder& make) {
 void Form1::setTabOrder() {
   // HIDE, EXIT, the link, the tabs; then Sequencer (STOP before RUN BY
   // TIMER) and Inputs. The tab bar is the tab control's stop.
-  tabStops_ = {bttnHide,    bttnExit,    linkLabel1,  tabControl1->findChild<QTabBar*>(),
-               bttnTest[0], bttnTest[1], bttnTest[2], bttnTest[3],
-               bttnTest[4], bttnTest[5], bttnTest[6], bttnTest[7],
-               bttnPickFile, bttnRunClock, bttnStop,  bttnRunTimer,
+  tabStops_ = {bttnHide,         bttnExit,      linkLabel1,  tabControl1->findChild<QTabBar*>(),
+               bttnTest[0],      bttnTest[1],   bttnTest[2], bttnTest[3],
+               bttnTest[4],      bttnTest[5],   bttnTest[6], bttnTest[7],
+               bttnPickFile,     bttnRunClock,  bttnStop,    bttnRunTimer,
                nudInputPollTime, btnPickLogDir, bttnCtr1Res, bttnCtr2Res};
-  for (std::size_t i = 0; i + 1 < tabStops_.size(); ++i)
-    QWidget::setTabOrder(tabStops_[i], tabStops_[i + 1]);
+  for (std::size_t i = 0; i + 1 < tabStops_.size(); ++i) QWidget::setTabOrder(tabStops_[i], tabStops_[i + 1]);
   // The first stop has the focus when the window first becomes active.
   bttnHide->setFocus(Qt::OtherFocusReason);
 }

@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include "app/core/program.h"
 #include "app/dialog_minimise.h"
 #include "app/form1.h"
-#include "app/core/program.h"
-#include "sequence/status.h"
 #include "sequence/loader.h"
 #include "sequence/run_state.h"
+#include "sequence/status.h"
 
 namespace brevant {
 
@@ -97,9 +97,7 @@ void Form1::bttnTest_MouseUp(int output) { core_->testUp(output); }
 void Form1::bttnCtr1Res_Click() { core_->poller().resetCounter(1); }
 void Form1::bttnCtr2Res_Click() { core_->poller().resetCounter(2); }
 
-void Form1::nudInputPollTime_ValueChanged(int value) {
-  core_->poller().setPollInterval(value);
-}
+void Form1::nudInputPollTime_ValueChanged(int value) { core_->poller().setPollInterval(value); }
 
 QFileDialog* Form1::folderBrowserDialog() {
   if (folderBrowserDialog1 == nullptr) {

@@ -1,8 +1,8 @@
 #include "app/group_box.h"
 
+#include <qdrawutil.h>
 #include <QPainter>
 #include <QStyle>
-#include <qdrawutil.h>
 
 namespace brevant {
 
@@ -18,8 +18,7 @@ void GroupBox::paintEvent(QPaintEvent*) {
   const int indent = fm.averageCharWidth();
   const QRect caption(indent, 0, fm.horizontalAdvance(title()) + indent, fm.height());
   p.fillRect(caption, palette().color(backgroundRole()));
-  style()->drawItemText(&p, caption, Qt::AlignCenter, palette(), isEnabled(), title(),
-                        QPalette::WindowText);
+  style()->drawItemText(&p, caption, Qt::AlignCenter, palette(), isEnabled(), title(), QPalette::WindowText);
 }
 
 }  // namespace brevant

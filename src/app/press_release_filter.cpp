@@ -57,9 +57,7 @@ bool PressReleaseFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease: {
       const int key = static_cast<QKeyEvent*>(event)->key();
       // Swallowed so the button does not even look pressed.
-      if (key == Qt::Key_Space || key == Qt::Key_Select || key == Qt::Key_Return ||
-          key == Qt::Key_Enter)
-        return true;
+      if (key == Qt::Key_Space || key == Qt::Key_Select || key == Qt::Key_Return || key == Qt::Key_Enter) return true;
       break;
     }
     default:

@@ -16,8 +16,7 @@ namespace brevant {
 class PressReleaseFilter : public QObject {
   Q_OBJECT
  public:
-  PressReleaseFilter(QAbstractButton* button, std::function<void()> onPress,
-                     std::function<void()> onRelease);
+  PressReleaseFilter(QAbstractButton* button, std::function<void()> onPress, std::function<void()> onRelease);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -12,8 +12,7 @@ ReturnClicks::ReturnClicks(QAbstractButton* button) : QObject(button), button_(b
 bool ReturnClicks::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   const auto* key = static_cast<QKeyEvent*>(event);
-  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-    return QObject::eventFilter(watched, event);
+  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return QObject::eventFilter(watched, event);
   // Ctrl or Alt with Return mean something else.
   const auto others = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
   if (others != Qt::NoModifier) return QObject::eventFilter(watched, event);

@@ -33,7 +33,6 @@ void placeDesigned(QWidget* w, const QRect& design, const DesignScale& scale);
 // Labels sized to their text: left edge (or centre) and vertical centre of
 // the scaled design rectangle, size of the text.
 enum class Anchor { Left, Centre };
-void placeSizedToText(QWidget* w, const QRect& design, const DesignScale& scale,
-                      Anchor anchor = Anchor::Left);
+void placeSizedToText(QWidget* w, const QRect& design, const DesignScale& scale, Anchor anchor = Anchor::Left);
 
 }  // namespace brevant

@@ -76,7 +76,8 @@ class Trace {
     const auto putDecimal = [&](unsigned long long v) {
       char digits[24];
       std::size_t k = 0;
-      do digits[k++] = static_cast<char>('0' + v % 10); while ((v /= 10) != 0);
+      do digits[k++] = static_cast<char>('0' + v % 10);
+      while ((v /= 10) != 0);
       while (k > 0) put(digits[--k]);
     };
     putDecimal(static_cast<unsigned long long>(now.tv_sec) * 1000000ULL +
@@ -99,13 +100,12 @@ class Trace {
   }
   void record(int address, const char* dir, const Report& r) {
     if (file_ == nullptr) return;
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     char line[96];
     std::snprintf(line, sizeof line, "%lld %d %s %02X %02X %02X %02X %02X %02X %02X %02X %02X\n",
-                  static_cast<long long>(micros), address, dir, r[0], r[1], r[2], r[3], r[4], r[5],
-                  r[6], r[7], r[8]);
+                  static_cast<long long>(micros), address, dir, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8]);
     std::lock_guard lock(mutex_);
     std::fputs(line, file_);
     std::fflush(file_);
@@ -127,8 +127,7 @@ bool parseNumber(const std::string& s, long& out) {
 class EmulatedDevice final : public HidDevice {
  public:
   EmulatedDevice(int address, std::shared_ptr<Trace> trace, std::string control)
-      : address_(address), trace_(std::move(trace)), control_(std::move(control)),
-        opened_(Clock::now()) {}
+      : address_(address), trace_(std::move(trace)), control_(std::move(control)), opened_(Clock::now()) {}
 
   bool write(const Report& r) override {
     std::lock_guard lock(mutex_);
@@ -137,10 +136,17 @@ class EmulatedDevice final : public HidDevice {
     switch (r[1]) {
       // Codes 1 and 2 set the counters' debounce times: an emulated input
       // never bounces, so they change nothing here.
-      case 3: counter1_ = 0; break;
-      case 4: counter2_ = 0; break;
-      case 5: setOutputs(r[2]); break;
-      default: break;
+      case 3:
+        counter1_ = 0;
+        break;
+      case 4:
+        counter2_ = 0;
+        break;
+      case 5:
+        setOutputs(r[2]);
+        break;
+      default:
+        break;
     }
     trace_->record(address_, "OUT", r);
     return true;

@@ -8,9 +8,8 @@
 #include <mutex>
 #include <utility>
 
-
-#include "card/hid_transport.h"
 #include "card/exclusive_node.h"
+#include "card/hid_transport.h"
 #include "card/newest_report.h"
 
 namespace tamsel {

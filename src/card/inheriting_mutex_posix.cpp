@@ -23,8 +23,7 @@ InheritingMutex::InheritingMutex() : native_(std::make_unique<Native>()) {
 InheritingMutex::~InheritingMutex() { pthread_mutex_destroy(&native_->mutex); }
 
 void InheritingMutex::lock() {
-  if (const int e = pthread_mutex_lock(&native_->mutex); e != 0)
-    throw std::system_error(e, std::generic_category());
+  if (const int e = pthread_mutex_lock(&native_->mutex); e != 0) throw std::system_error(e, std::generic_category());
 }
 
 bool InheritingMutex::try_lock() { return pthread_mutex_trylock(&native_->mutex) == 0; }

@@ -21,8 +21,8 @@ HidTransport& transport() {
   std::lock_guard lock(transportMutex);
   if (!current) {
     if (std::getenv("BREVANT_EMULATED_CARDS") != nullptr) {
-      current = makeEmulatedTransport({env("BREVANT_EMULATED_CARDS"), env("BREVANT_EMULATED_TRACE"),
-                                       env("BREVANT_EMULATED_CONTROL")});
+      current = makeEmulatedTransport(
+          {env("BREVANT_EMULATED_CARDS"), env("BREVANT_EMULATED_TRACE"), env("BREVANT_EMULATED_CONTROL")});
     } else {
       current = makeHidapiTransport();
     }

@@ -33,9 +33,7 @@ bool stillAsWritten(const std::filesystem::path& path, const std::string& text) 
 }
 }  // namespace
 
-std::string logFileName(std::int32_t address) {
-  return "CARD" + std::to_string(address) + "-INS.txt";
-}
+std::string logFileName(std::int32_t address) { return "CARD" + std::to_string(address) + "-INS.txt"; }
 
 std::string logFilePath(const std::string& folder, std::int32_t address) {
   return folder + kSeparator + logFileName(address);

@@ -36,8 +36,8 @@ InputShow showOnWindow(tamsel::Card& card, platform::UiCall& ui, delFunct5 input
 
 InputShow showNothing() { return {}; }
 
-InputPoller::InputPoller(tamsel::Card& card, platform::TimerFactory& timers, InputShow show,
-                         std::int32_t pollTime, std::string logFolder)
+InputPoller::InputPoller(tamsel::Card& card, platform::TimerFactory& timers, InputShow show, std::int32_t pollTime,
+                         std::string logFolder)
     : card_(card),
       show_(std::move(show)),
       _InputPollTime(std::clamp(pollTime, kMinPollTime, kMaxPollTime)),

@@ -21,9 +21,7 @@ struct InputReading {
   friend bool operator==(const InputReading&, const InputReading&) = default;
 };
 
-inline bool inputOn(std::int32_t digs, std::size_t input0) {
-  return ((digs >> tamsel::kInputBits[input0]) & 1) != 0;
-}
+inline bool inputOn(std::int32_t digs, std::size_t input0) { return ((digs >> tamsel::kInputBits[input0]) & 1) != 0; }
 
 // The last reading as the card record holds it; the caller holds mutCard
 // where other threads may touch the record.

@@ -52,8 +52,12 @@ void Deadlines::loop() {
 }
 
 Bridge::Bridge(Topics topics, StateStore& store, Operations ops, Post post, After after, Reply reply)
-    : topics_(std::move(topics)), store_(store), ops_(std::move(ops)), post_(std::move(post)),
-      after_(std::move(after)), reply_(std::move(reply)) {
+    : topics_(std::move(topics)),
+      store_(store),
+      ops_(std::move(ops)),
+      post_(std::move(post)),
+      after_(std::move(after)),
+      reply_(std::move(reply)) {
   store_.set(topics_.availability(), kOnline);
   // The start-up reports have switched every output off.
   for (int n = 1; n <= 8; ++n) store_.set(topics_.output(n), onOff(false));
@@ -77,11 +81,21 @@ void Bridge::runChanged(RunState state, const RunControls& controls) {
   store_.set(topics_.status(), controls.status.text);
   const char* mode = "idle";
   switch (state) {
-    case RunState::NoFile: mode = "no file"; break;
-    case RunState::Loaded: mode = "idle"; break;
-    case RunState::RunningByClock: mode = "by clock"; break;
-    case RunState::RunningByTimer: mode = "by timer"; break;
-    case RunState::Stopping: mode = "stopping"; break;
+    case RunState::NoFile:
+      mode = "no file";
+      break;
+    case RunState::Loaded:
+      mode = "idle";
+      break;
+    case RunState::RunningByClock:
+      mode = "by clock";
+      break;
+    case RunState::RunningByTimer:
+      mode = "by timer";
+      break;
+    case RunState::Stopping:
+      mode = "stopping";
+      break;
   }
   store_.set(topics_.mode(), mode);
 }

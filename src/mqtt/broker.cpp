@@ -74,7 +74,7 @@ std::optional<std::string> readPasswordFile(const std::string& path, std::string
 #else
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return fail(std::strerror(errno));
-  struct stat st{};
+  struct stat st {};
   std::string text;
   bool ok = ::fstat(fd, &st) == 0;
   if (ok && !S_ISREG(st.st_mode)) {

@@ -42,8 +42,7 @@ struct Callbacks {
 };
 
 Client::Client(ClientOptions options, StateStore& store, std::function<void(std::string)> onCommand)
-    : options_(std::move(options)), store_(store), onCommand_(std::move(onCommand)),
-      mosq_(std::make_unique<Mosq>()) {}
+    : options_(std::move(options)), store_(store), onCommand_(std::move(onCommand)), mosq_(std::make_unique<Mosq>()) {}
 
 Client::~Client() { close(std::chrono::milliseconds(0)); }
 
@@ -58,21 +57,20 @@ std::string Client::start() {
   };
   std::string why;
   if (options_.user) {
-    why = check(mosquitto_username_pw_set(m, options_.user->c_str(),
-                                          options_.password ? options_.password->c_str() : nullptr),
-                "user name");
+    why = check(
+        mosquitto_username_pw_set(m, options_.user->c_str(), options_.password ? options_.password->c_str() : nullptr),
+        "user name");
     if (!why.empty()) return why;
   }
   const std::string offline = kOffline;
-  why = check(mosquitto_will_set(m, options_.willTopic.c_str(), static_cast<int>(offline.size()),
-                                 offline.data(), 1, true),
-              "last will");
+  why = check(
+      mosquitto_will_set(m, options_.willTopic.c_str(), static_cast<int>(offline.size()), offline.data(), 1, true),
+      "last will");
   if (!why.empty()) return why;
   if (options_.broker.tls) {
     // The server's certificate and its name are always checked.
     why = check(mosquitto_tls_set(m, options_.caFile.empty() ? nullptr : options_.caFile.c_str(),
-                                  options_.caFile.empty() ? "/etc/ssl/certs" : nullptr, nullptr,
-                                  nullptr, nullptr),
+                                  options_.caFile.empty() ? "/etc/ssl/certs" : nullptr, nullptr, nullptr, nullptr),
                 "TLS");
     if (why.empty()) why = check(mosquitto_tls_opts_set(m, 1, nullptr, nullptr), "TLS");
     if (why.empty()) why = check(mosquitto_tls_insecure_set(m, false), "TLS");
@@ -111,8 +109,7 @@ void Client::connectedWith(int rc) {
     lastProblem_ = std::string("the broker refused us: ") + mosquitto_connack_string(rc);
     return;
   }
-  if (!options_.commandTopic.empty())
-    mosquitto_subscribe(mosq_->m, nullptr, options_.commandTopic.c_str(), 1);
+  if (!options_.commandTopic.empty()) mosquitto_subscribe(mosq_->m, nullptr, options_.commandTopic.c_str(), 1);
   {
     std::lock_guard lock(mutex_);
     inflight_ = 0;

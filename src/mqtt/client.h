@@ -6,9 +6,9 @@
 // which must hand them on without waiting.
 
 #include <atomic>
-#include <cstdint>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -28,8 +28,8 @@ struct ClientOptions {
   std::string clientId;
   std::optional<std::string> user;
   std::optional<std::string> password;
-  std::string caFile;  // TLS: empty takes the system's certificates
-  std::string willTopic;  // the availability topic
+  std::string caFile;        // TLS: empty takes the system's certificates
+  std::string willTopic;     // the availability topic
   std::string commandTopic;  // empty: nothing is subscribed
   // The discovery config, sent at every connection before the state.
   std::vector<Message> discovery;
@@ -37,8 +37,7 @@ struct ClientOptions {
 
 class Client {
  public:
-  Client(ClientOptions options, StateStore& store,
-         std::function<void(std::string payload)> onCommand);
+  Client(ClientOptions options, StateStore& store, std::function<void(std::string payload)> onCommand);
   // close() if it was not called.
   ~Client();
   Client(const Client&) = delete;

@@ -42,14 +42,11 @@ ParsedCommand parseCommand(std::string_view payload) {
   // Trailing CR/LF from a hand-typed mosquitto_pub are let through.
   while (!payload.empty() && (payload.back() == '\n' || payload.back() == '\r')) payload.remove_suffix(1);
   for (const char c : payload)
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e)
-      return refuse("not plain text");
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) return refuse("not plain text");
   const auto w = words(payload);
   if (w.empty()) return refuse("empty");
   const std::string& verb = w[0];
-  const auto bare = [&](CommandKind k) {
-    return w.size() == 1 ? accept({k}) : refuse(verb + " takes nothing more");
-  };
+  const auto bare = [&](CommandKind k) { return w.size() == 1 ? accept({k}) : refuse(verb + " takes nothing more"); };
   if (verb == "RUN_BY_CLOCK") return bare(CommandKind::RunByClock);
   if (verb == "RUN_BY_TIMER") return bare(CommandKind::RunByTimer);
   if (verb == "STOP") return bare(CommandKind::Stop);
@@ -77,11 +74,16 @@ ParsedCommand parseCommand(std::string_view payload) {
 
 std::string commandText(const Command& c) {
   switch (c.kind) {
-    case CommandKind::RunByClock: return "RUN_BY_CLOCK";
-    case CommandKind::RunByTimer: return "RUN_BY_TIMER";
-    case CommandKind::Stop: return "STOP";
-    case CommandKind::AllOff: return "ALL_OFF";
-    case CommandKind::ResetCounter: return "RESET_COUNTER " + std::to_string(c.number);
+    case CommandKind::RunByClock:
+      return "RUN_BY_CLOCK";
+    case CommandKind::RunByTimer:
+      return "RUN_BY_TIMER";
+    case CommandKind::Stop:
+      return "STOP";
+    case CommandKind::AllOff:
+      return "ALL_OFF";
+    case CommandKind::ResetCounter:
+      return "RESET_COUNTER " + std::to_string(c.number);
     case CommandKind::TestOutput:
       return "TEST_OUTPUT " + std::to_string(c.number) + ' ' + std::to_string(c.seconds);
   }

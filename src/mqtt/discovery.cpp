@@ -30,10 +30,9 @@ class Entities {
  public:
   Entities(const Topics& t, const DiscoveryInfo& info) : topics_(t), info_(info) {
     node_ = "lorimet_" + idText(info.node);
-    device_ = "{\"identifiers\":[" + jsonString(node_) + "],\"name\":" +
-              jsonString("Lorimet card " + std::to_string(info.card)) +
-              ",\"model\":\"K8055\",\"sw_version\":" +
-              jsonString(info.softwareVersion) + "}";
+    device_ = "{\"identifiers\":[" + jsonString(node_) +
+              "],\"name\":" + jsonString("Lorimet card " + std::to_string(info.card)) +
+              ",\"model\":\"K8055\",\"sw_version\":" + jsonString(info.softwareVersion) + "}";
   }
 
   // `fields`: the entity's own, as JSON members with a trailing comma.
@@ -44,14 +43,15 @@ class Entities {
                    "{\"name\":" + jsonString(name) + ",\"unique_id\":" + jsonString(id) + "," + fields +
                        "\"availability_topic\":" + jsonString(topics_.availability()) +
                        ",\"payload_available\":\"online\",\"payload_not_available\":\"offline\","
-                       "\"device\":" + device_ + "}"});
+                       "\"device\":" +
+                       device_ + "}"});
   }
   std::string state(const std::string& topic) { return "\"state_topic\":" + jsonString(topic) + ","; }
   std::string onOff() { return "\"payload_on\":\"ON\",\"payload_off\":\"OFF\","; }
   void button(const std::string& object, const std::string& name, const Command& c) {
     add("button", object, name,
-        "\"command_topic\":" + jsonString(topics_.command()) + ",\"payload_press\":" +
-            jsonString(commandText(c)) + ",");
+        "\"command_topic\":" + jsonString(topics_.command()) + ",\"payload_press\":" + jsonString(commandText(c)) +
+            ",");
   }
 
   std::vector<Message> out;

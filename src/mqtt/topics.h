@@ -15,9 +15,9 @@ struct Topics {
   std::string prefix;
 
   std::string availability() const { return prefix + "/availability"; }
-  std::string output(int n) const { return prefix + "/output/" + std::to_string(n); }  // 1..8
-  std::string input(int n) const { return prefix + "/input/" + std::to_string(n); }    // 1..5
-  std::string analog(int n) const { return prefix + "/analog/" + std::to_string(n); }  // 1..2
+  std::string output(int n) const { return prefix + "/output/" + std::to_string(n); }    // 1..8
+  std::string input(int n) const { return prefix + "/input/" + std::to_string(n); }      // 1..5
+  std::string analog(int n) const { return prefix + "/analog/" + std::to_string(n); }    // 1..2
   std::string counter(int n) const { return prefix + "/counter/" + std::to_string(n); }  // 1..2
   std::string status() const { return prefix + "/run/status"; }
   std::string mode() const { return prefix + "/run/mode"; }

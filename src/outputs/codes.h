@@ -12,10 +12,10 @@ enum Funct : std::int32_t { kOn = 1, kOff = 2, kBlink = 3, kPulse = 4 };
 // What one step does: a row of the step table, passed whole so no two of
 // its numbers can change places on the way.
 struct Action {
-  std::int32_t funct = 0;    // Funct
-  std::int32_t bitNr = 0;    // output 1..8
-  std::int32_t timer1 = 0;   // ms, at least 100 for blink and pulse
-  std::int32_t timer2 = 0;   // ms, at least 100 for blink
+  std::int32_t funct = 0;   // Funct
+  std::int32_t bitNr = 0;   // output 1..8
+  std::int32_t timer1 = 0;  // ms, at least 100 for blink and pulse
+  std::int32_t timer2 = 0;  // ms, at least 100 for blink
   friend bool operator==(const Action&, const Action&) = default;
 };
 

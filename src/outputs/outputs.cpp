@@ -1,7 +1,7 @@
 #include "outputs/outputs.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -81,11 +81,9 @@ struct Outputs::Impl {
   // held only when the expiry still counts. The phase check catches every
   // change of phase meanwhile; the generation catches a re-arming of the
   // same kind of phase, whose timer has been started again since.
-  std::unique_lock<std::mutex> lockIfDue(TimerRow row, int c, std::uint64_t generation,
-                                         int expectedPhase) {
+  std::unique_lock<std::mutex> lockIfDue(TimerRow row, int c, std::uint64_t generation, int expectedPhase) {
     std::unique_lock lock(mutBlink[c]);
-    if (closing[c] || tmrTimes[row][c]->generation() != generation || _retrig[c] != expectedPhase)
-      lock.unlock();
+    if (closing[c] || tmrTimes[row][c]->generation() != generation || _retrig[c] != expectedPhase) lock.unlock();
     return lock;
   }
 };
@@ -94,8 +92,7 @@ Outputs::Outputs(tamsel::Card& card, platform::TimerFactory& timers, platform::U
     : card_(card), impl_(std::make_unique<Impl>(ui, std::move(lights))) {
   for (int c = 0; c < kOutputs; ++c) {
     const auto connect = [&](TimerRow row, void (Outputs::*handler)(int, std::uint64_t)) {
-      impl_->tmrTimes[row][c] =
-          timers.makeOneShot([this, handler, c](std::uint64_t g) { (this->*handler)(c, g); });
+      impl_->tmrTimes[row][c] = timers.makeOneShot([this, handler, c](std::uint64_t g) { (this->*handler)(c, g); });
     };
     connect(offTimer, &Outputs::tmrOffTimerElapsed);
     connect(onTimer, &Outputs::tmrOnTimerElapsed);

@@ -34,33 +34,27 @@ std::filesystem::path pathFromUtf8(const std::string& utf8) {
 
 std::optional<FileStamp> fileStamp(const std::filesystem::path& path) {
   // Attributes only, sharing everything: a reader is never disturbed.
-  HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION data{};
   const bool ok = GetFileInformationByHandle(h, &data) != 0;
   CloseHandle(h);
   if (!ok) return std::nullopt;
-  const auto join = [](DWORD high, DWORD low) {
-    return (static_cast<unsigned long long>(high) << 32) | low;
-  };
+  const auto join = [](DWORD high, DWORD low) { return (static_cast<unsigned long long>(high) << 32) | low; };
   FileStamp s;
   // The volume and the file's index: which file it is, as an inode says.
   s.device = data.dwVolumeSerialNumber;
   s.inode = join(data.nFileIndexHigh, data.nFileIndexLow);
   s.size = join(data.nFileSizeHigh, data.nFileSizeLow);
-  s.modifiedNs = static_cast<long long>(
-      join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime));
-  s.changedNs = static_cast<long long>(
-      join(data.ftCreationTime.dwHighDateTime, data.ftCreationTime.dwLowDateTime));
+  s.modifiedNs = static_cast<long long>(join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime));
+  s.changedNs = static_cast<long long>(join(data.ftCreationTime.dwHighDateTime, data.ftCreationTime.dwLowDateTime));
   return s;
 }
 
 bool touchFile(const std::filesystem::path& path) {
-  HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
@@ -74,21 +68,19 @@ bool replaceFile(const std::filesystem::path& target, std::string_view bytes, bo
   if (named.empty() || named.find(L'\0') != std::wstring::npos) return false;
   // One temporary per target: a second writer cannot delete or reuse it
   // while it is open without sharing, and a stale one is deleted here.
-  const std::wstring tmp = (target.parent_path() / (L"." + target.filename().native() +
-                                                    L".brevant-tmp")).native();
+  const std::wstring tmp = (target.parent_path() / (L"." + target.filename().native() + L".brevant-tmp")).native();
   const DWORD attrs = GetFileAttributesW(named.c_str());
   const bool exists = attrs != INVALID_FILE_ATTRIBUTES;
   // A link is not followed here: whose it is cannot be told simply.
-  constexpr DWORD kRefused =
-      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  constexpr DWORD kRefused = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
   if (exists && (attrs & kRefused) != 0) return false;
   DeleteFileW(tmp.c_str());
   HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0 &&
-            written == bytes.size();
+  bool ok =
+      WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0 && written == bytes.size();
   if (ok && durable) ok = FlushFileBuffers(h) != 0;
   ok = CloseHandle(h) != 0 && ok;
   // A rename over the target: the new file takes the folder's inherited
@@ -123,23 +115,19 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 bool allDigits(std::string_view s) {
-  return !s.empty() && s.size() <= 9 &&
-         std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !s.empty() && s.size() <= 9 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The pid in a name ".NAME.PID-N.brevant-tmp" of one of our temporaries of
 // `name`; 0 for any other name.
 pid_t temporaryOwner(std::string_view entry, const std::string& name) {
   const std::string prefix = "." + name + ".";
-  if (entry.size() <= prefix.size() + kTempSuffix.size() ||
-      entry.substr(0, prefix.size()) != prefix ||
+  if (entry.size() <= prefix.size() + kTempSuffix.size() || entry.substr(0, prefix.size()) != prefix ||
       entry.substr(entry.size() - kTempSuffix.size()) != kTempSuffix)
     return 0;
-  const std::string_view middle =
-      entry.substr(prefix.size(), entry.size() - prefix.size() - kTempSuffix.size());
+  const std::string_view middle = entry.substr(prefix.size(), entry.size() - prefix.size() - kTempSuffix.size());
   const auto dash = middle.find('-');
-  if (dash == std::string_view::npos || !allDigits(middle.substr(0, dash)) ||
-      !allDigits(middle.substr(dash + 1)))
+  if (dash == std::string_view::npos || !allDigits(middle.substr(0, dash)) || !allDigits(middle.substr(dash + 1)))
     return 0;
   return static_cast<pid_t>(std::stol(std::string(middle.substr(0, dash))));
 }
@@ -158,8 +146,8 @@ class Temporaries {
     std::lock_guard lock(mutex_);
     const std::string key = folderKey(at.folderStat);
     if (swept_.insert(key + at.name).second) sweep(at, key);
-    std::string tmp = "." + at.name + "." + std::to_string(::getpid()) + "-" +
-                      std::to_string(++next_) + std::string(kTempSuffix);
+    std::string tmp =
+        "." + at.name + "." + std::to_string(::getpid()) + "-" + std::to_string(++next_) + std::string(kTempSuffix);
     inFlight_.insert(key + tmp);
     return tmp;
   }
@@ -203,8 +191,7 @@ Temporaries& temporaries() {
 
 // The old file's owner (where we may set it) and permissions on the new.
 void keepOwnerAndMode(int fd, const struct stat& old) {
-  if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
-      ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+  if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
     [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   }
   ::fchmod(fd, old.st_mode & 07777);
@@ -262,13 +249,12 @@ bool replaceFile(const std::filesystem::path& target, std::string_view bytes, bo
   const bool exists = at.entryStat.has_value();
   // Only a regular file is replaced; a target we may not write stays as it
   // is, as it would on Windows.
-  if (exists && (!S_ISREG(at.entryStat->st_mode) || ::faccessat(dir, at.name.c_str(), W_OK, 0) != 0))
-    return false;
+  if (exists && (!S_ISREG(at.entryStat->st_mode) || ::faccessat(dir, at.name.c_str(), W_OK, 0) != 0)) return false;
 
   const std::string tmp = temporaries().begin(at);
   // Never through a link planted under our temporary's name.
-  const int fd = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                          exists ? 0600 : 0666);
+  const int fd =
+      ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, exists ? 0600 : 0666);
   bool ok = fd >= 0;
   if (ok) {
     if (exists) keepOwnerAndMode(fd, *at.entryStat);

@@ -57,8 +57,7 @@ class BoundaryTimer {
     itimerspec at{};
     at.it_value.tv_sec = now.tv_sec + 1;
     // Setting the timer also clears an expiry left by a late stop.
-    if (timer_ < 0 ||
-        ::timerfd_settime(timer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &at, nullptr) != 0)
+    if (timer_ < 0 || ::timerfd_settime(timer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &at, nullptr) != 0)
       return sleepToBoundaryBySteadyClock(stop);
     const int fd = timer_;
     if (!stop.setWaker([fd] {
@@ -88,8 +87,8 @@ class WallClock final : public Clock {
     const std::tm parts = localParts(system_clock::to_time_t(whole));
     // A leap second reads as :59 twice rather than leaving the day.
     const int sec = parts.tm_sec > 59 ? 59 : parts.tm_sec;
-    const auto timeOfDay = std::chrono::hours(parts.tm_hour) + std::chrono::minutes(parts.tm_min) +
-                           std::chrono::seconds(sec);
+    const auto timeOfDay =
+        std::chrono::hours(parts.tm_hour) + std::chrono::minutes(parts.tm_min) + std::chrono::seconds(sec);
     return {timeOfDay + std::chrono::duration_cast<Ticks>(t - whole),
             std::chrono::duration_cast<Ticks>(t.time_since_epoch())};
   }

@@ -38,8 +38,7 @@ constexpr const char* kWouldWait = "reading it would wait, or was interrupted";
 std::string systemWords(int error) { return std::strerror(error); }
 
 template <typename ReadSome>
-FileRead readToEnd(std::string& bytes, std::size_t size, std::size_t limit, std::string& why,
-                   ReadSome readSome) {
+FileRead readToEnd(std::string& bytes, std::size_t size, std::size_t limit, std::string& why, ReadSome readSome) {
   if (size > limit) {
     why = tooLargeText(limit);
     return FileRead::TooLarge;
@@ -72,8 +71,7 @@ struct CloseFile {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-FileRead readOpened(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes,
-                    std::string& why) {
+FileRead readOpened(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes, std::string& why) {
   const std::unique_ptr<std::FILE, CloseFile> in(_wfopen(file.c_str(), L"rb"));
   if (!in) {
     why = systemWords(errno);
@@ -121,8 +119,7 @@ bool waitForData(int fd) {
   return (p.revents & POLLNVAL) == 0;
 }
 
-FileRead readOpened(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes,
-                    std::string& why) {
+FileRead readOpened(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes, std::string& why) {
   // Opened without waiting, and left so: a pipe that took the file's place
   // since the check, or a proc file such as /proc/kmsg, would otherwise hold
   // the thread in open or read, where no stop reaches it.
@@ -163,8 +160,7 @@ std::string missingWords(const fs::file_status& status, const std::error_code& e
   return ec ? ec.message() : systemWords(ENOENT);
 }
 
-FileRead readFile(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes,
-                  std::string& why) {
+FileRead readFile(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes, std::string& why) {
   std::error_code ec;
   const fs::file_status status = fs::status(file, ec);
   if (ec || !fs::exists(status) || fs::is_directory(status)) {
@@ -193,9 +189,7 @@ std::string whyMissing(const fs::path& file) {
   return missingWords(status, ec);
 }
 
-std::string tooLargeText(std::size_t limit) {
-  return "file too large (over " + std::to_string(limit >> 20) + " MiB)";
-}
+std::string tooLargeText(std::size_t limit) { return "file too large (over " + std::to_string(limit >> 20) + " MiB)"; }
 
 FileRead readWholeFile(const fs::path& file, std::string& bytes, std::size_t limit, Pipes pipes,
                        std::string* why) noexcept {

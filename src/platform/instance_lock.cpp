@@ -57,8 +57,7 @@ InstanceLock acquireInstanceLock() {
   // The handle stays open until the process ends.
   HANDLE h = CreateMutexA(nullptr, FALSE, "brevant.exe");
   if (h == nullptr) return InstanceLock::Unavailable;
-  return GetLastError() == ERROR_ALREADY_EXISTS ? InstanceLock::AlreadyRunning
-                                                : InstanceLock::Acquired;
+  return GetLastError() == ERROR_ALREADY_EXISTS ? InstanceLock::AlreadyRunning : InstanceLock::Acquired;
 }
 
 std::string cardLockFile(int) { return {}; }
@@ -73,12 +72,11 @@ namespace {
 std::string lockDirectory() {
   if (const char* d = std::getenv("XDG_RUNTIME_DIR"); d != nullptr && *d != '\0') return d;
   const char* tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/brevant-" +
-                    std::to_string(::getuid());
+  std::string dir =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/brevant-" + std::to_string(::getuid());
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
   struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-      (st.st_mode & 077) != 0) {
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
     return {};
   }
   return dir;

@@ -104,8 +104,7 @@ void LineWriter::line(Stream to, std::string text) {
 
 bool LineWriter::drain(std::chrono::milliseconds limit) {
   std::unique_lock lock(state_->mutex);
-  return state_->changed.wait_for(lock, limit,
-                                  [this] { return state_->queue.empty() && !state_->writing; });
+  return state_->changed.wait_for(lock, limit, [this] { return state_->queue.empty() && !state_->writing; });
 }
 
 }  // namespace brevant::platform

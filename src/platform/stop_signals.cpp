@@ -21,8 +21,7 @@ const std::vector<SignalRule>& endingSignals() {
   // Ctrl+C, Ctrl+Break, the console's and the session's end come as
   // console and window events instead (StopSignals).
   static const std::vector<SignalRule> rules = {
-      {SIGABRT, SignalEnd::Crash}, {SIGSEGV, SignalEnd::Crash},
-      {SIGFPE, SignalEnd::Crash},  {SIGILL, SignalEnd::Crash}};
+      {SIGABRT, SignalEnd::Crash}, {SIGSEGV, SignalEnd::Crash}, {SIGFPE, SignalEnd::Crash}, {SIGILL, SignalEnd::Crash}};
   return rules;
 }
 
@@ -31,15 +30,26 @@ const std::vector<SignalRule>& endingSignals() {
 const std::vector<SignalRule>& endingSignals() {
   static const std::vector<SignalRule> rules = [] {
     std::vector<SignalRule> r = {
-        {SIGINT, SignalEnd::Stop},    {SIGTERM, SignalEnd::Stop},   {SIGHUP, SignalEnd::Stop},
-        {SIGQUIT, SignalEnd::Stop},   {SIGUSR1, SignalEnd::Stop},   {SIGUSR2, SignalEnd::Stop},
-        {SIGALRM, SignalEnd::Stop},   {SIGVTALRM, SignalEnd::Stop}, {SIGPROF, SignalEnd::Stop},
+        {SIGINT, SignalEnd::Stop},
+        {SIGTERM, SignalEnd::Stop},
+        {SIGHUP, SignalEnd::Stop},
+        {SIGQUIT, SignalEnd::Stop},
+        {SIGUSR1, SignalEnd::Stop},
+        {SIGUSR2, SignalEnd::Stop},
+        {SIGALRM, SignalEnd::Stop},
+        {SIGVTALRM, SignalEnd::Stop},
+        {SIGPROF, SignalEnd::Stop},
         {SIGXCPU, SignalEnd::Stop},
         // A reader of stdout that went away, a file grown past its limit:
         // the write fails with EPIPE or EFBIG, and the writer copes.
-        {SIGPIPE, SignalEnd::Ignore}, {SIGXFSZ, SignalEnd::Ignore},
-        {SIGABRT, SignalEnd::Crash},  {SIGSEGV, SignalEnd::Crash},  {SIGBUS, SignalEnd::Crash},
-        {SIGFPE, SignalEnd::Crash},   {SIGILL, SignalEnd::Crash},   {SIGTRAP, SignalEnd::Crash},
+        {SIGPIPE, SignalEnd::Ignore},
+        {SIGXFSZ, SignalEnd::Ignore},
+        {SIGABRT, SignalEnd::Crash},
+        {SIGSEGV, SignalEnd::Crash},
+        {SIGBUS, SignalEnd::Crash},
+        {SIGFPE, SignalEnd::Crash},
+        {SIGILL, SignalEnd::Crash},
+        {SIGTRAP, SignalEnd::Crash},
         {SIGSYS, SignalEnd::Crash},
     };
 #ifdef SIGIO
@@ -170,8 +180,8 @@ void StopSignals::Watcher::watchSessionEnd(std::promise<HWND>& made) {
   kind.hInstance = GetModuleHandleW(nullptr);
   kind.lpszClassName = L"brevant-run session end";
   RegisterClassW(&kind);
-  HWND window = CreateWindowExW(0, kind.lpszClassName, L"brevant-run", WS_OVERLAPPED, 0, 0, 0, 0,
-                                nullptr, nullptr, kind.hInstance, nullptr);
+  HWND window = CreateWindowExW(0, kind.lpszClassName, L"brevant-run", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                                kind.hInstance, nullptr);
   made.set_value(window);
   if (window == nullptr) return;
   MSG message;

@@ -27,8 +27,7 @@ namespace {
 using Clock = TimerClock;
 
 struct TimerState : std::enable_shared_from_this<TimerState> {
-  TimerState(asio::io_context& pool, TimerHandler h, bool rep)
-      : timer(pool), handler(std::move(h)), repeating(rep) {}
+  TimerState(asio::io_context& pool, TimerHandler h, bool rep) : timer(pool), handler(std::move(h)), repeating(rep) {}
 
   std::mutex mutex;
   std::condition_variable idle;
@@ -37,11 +36,11 @@ struct TimerState : std::enable_shared_from_this<TimerState> {
   const bool repeating;
   int interval = 0;
   bool running = false;
-  bool dead = false;         // destroyed, or the factory shut down
+  bool dead = false;  // destroyed, or the factory shut down
   std::uint64_t generation = 0;
-  std::uint64_t wait = 0;    // the wait whose completion counts
+  std::uint64_t wait = 0;  // the wait whose completion counts
   Clock::time_point deadline{};
-  int underWay = 0;          // handlers running now
+  int underWay = 0;  // handlers running now
 
   void armLocked(Clock::time_point at) {
     deadline = at;
@@ -181,12 +180,8 @@ class AsioTimerFactory final : public TimerFactory {
     joinThreads();
   }
 
-  std::unique_ptr<Timer> makeOneShot(TimerHandler handler) override {
-    return make(std::move(handler), false);
-  }
-  std::unique_ptr<Timer> makeRepeating(TimerHandler handler) override {
-    return make(std::move(handler), true);
-  }
+  std::unique_ptr<Timer> makeOneShot(TimerHandler handler) override { return make(std::move(handler), false); }
+  std::unique_ptr<Timer> makeRepeating(TimerHandler handler) override { return make(std::move(handler), true); }
   std::unique_ptr<Timer> makeRepeatingOnOwnThread(TimerHandler handler) override {
     // One thread on an io_context of its own: the thread that waits is the
     // one that runs the handler, and none other wakes (concurrency hint 1).
@@ -295,8 +290,6 @@ class AsioTimerFactory final : public TimerFactory {
 
 }  // namespace
 
-std::unique_ptr<TimerFactory> makeAsioTimerFactory(int threads) {
-  return std::make_unique<AsioTimerFactory>(threads);
-}
+std::unique_ptr<TimerFactory> makeAsioTimerFactory(int threads) { return std::make_unique<AsioTimerFactory>(threads); }
 
 }  // namespace brevant::platform

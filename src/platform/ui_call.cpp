@@ -116,8 +116,7 @@ bool UiCall::call(const std::function<void()>& fn) {
   const Pending::Outcome outcome = pending->wait(bound_);
   std::lock_guard lock(mutex_);
   // Erased only by the caller while attached: detach() took them all.
-  if (waiting_.erase(pending) != 0 && outcome == Pending::Outcome::unanswered && !unanswered_)
-    unanswered_ = pending;
+  if (waiting_.erase(pending) != 0 && outcome == Pending::Outcome::unanswered && !unanswered_) unanswered_ = pending;
   return outcome == Pending::Outcome::ran;
 }
 

@@ -18,6 +18,7 @@ struct Range {
 
 // Taken from Qt 6.4's QChar::toCaseFolded; the tests hold every code point
 // against the Qt in use, so a newer Unicode shows as a failure there.
+// clang-format off
 constexpr Range kRanges[] = {
     {0x0041, 0x005A, 32, 1}, {0x00B5, 0x00B5, 775, 1}, {0x00C0, 0x00D6, 32, 1},
     {0x00D8, 0x00DE, 32, 1}, {0x0100, 0x012E, 1, 2}, {0x0132, 0x0136, 1, 2},
@@ -86,6 +87,7 @@ constexpr Range kRanges[] = {
     {0x1058C, 0x10592, 39, 1}, {0x10594, 0x10595, 39, 1}, {0x10C80, 0x10CB2, 64, 1},
     {0x118A0, 0x118BF, 32, 1}, {0x16E40, 0x16E5F, 32, 1}, {0x1E900, 0x1E921, 34, 1},
 };
+// clang-format on
 
 constexpr char32_t kNotACodePoint = 0x110000;
 

@@ -35,7 +35,7 @@ std::size_t countByte(std::string_view text, char c) {
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
-    const std::uint64_t x = word ^ pattern;  // a zero byte where c was
+    const std::uint64_t x = word ^ pattern;                            // a zero byte where c was
     const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x) & ~kLow7;  // 0x80 per such byte
     n += static_cast<std::size_t>(((zero >> 7) * 0x0101010101010101ULL) >> 56);
   }
@@ -58,12 +58,9 @@ Status workingStatus() { return {"Working...", colours::Yellow, colours::Black};
 
 Status cantOpenStatus() { return error(kCantOpen); }
 
-bool sequenceFileExists(const std::filesystem::path& file) noexcept {
-  return platform::fileExists(file);
-}
+bool sequenceFileExists(const std::filesystem::path& file) noexcept { return platform::fileExists(file); }
 
-LoadOutcome loadSequenceFile(const std::filesystem::path& file, const LocaleForms& locale,
-                             Pipes pipes) {
+LoadOutcome loadSequenceFile(const std::filesystem::path& file, const LocaleForms& locale, Pipes pipes) {
   std::string bytes, why;
   LoadOutcome outcome;
   switch (platform::readWholeFile(file, bytes, kSequenceFileLimit, pipes, &why)) {

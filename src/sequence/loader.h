@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sequence/status.h"
 #include "platform/file_bytes.h"  // Pipes
+#include "sequence/status.h"
 #include "sequence/step_table.h"
 #include "sequence/time_field.h"  // LocaleForms
 
@@ -21,8 +21,8 @@ using platform::Pipes;
 constexpr std::size_t kSequenceFileLimit = std::size_t{256} << 20;
 
 struct LoadOutcome {
-  Status status;                    // what the status line shows
-  std::optional<StepTable> table;   // the new table, on success only
+  Status status;                   // what the status line shows
+  std::optional<StepTable> table;  // the new table, on success only
   // The file line (from 1) of each step of `table`, so a step can be told
   // by its line where it is shown later; on success only.
   std::vector<int> stepLines;
@@ -45,8 +45,7 @@ struct LoadOutcome {
 // kind leaves the table to the caller untouched; a failed file is never
 // half loaded. Anything but a regular file (or an allowed pipe) fails as
 // "Can't open file." without being waited on.
-LoadOutcome loadSequenceFile(const std::filesystem::path& file, const LocaleForms& locale,
-                             Pipes pipes = Pipes::Refuse);
+LoadOutcome loadSequenceFile(const std::filesystem::path& file, const LocaleForms& locale, Pipes pipes = Pipes::Refuse);
 
 // Whether the open button may go on to load the file: something is there
 // and it is not a folder. Otherwise it shows cantOpenStatus() and stops.

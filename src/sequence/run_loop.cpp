@@ -76,8 +76,7 @@ void Sequencer::stop() {
 
 void Sequencer::requestCancel() { cancel_.request(); }
 
-void Sequencer::runWorker(std::shared_ptr<const StepTable> table, RunMode mode,
-                          std::shared_future<void> previousCloser,
+void Sequencer::runWorker(std::shared_ptr<const StepTable> table, RunMode mode, std::shared_future<void> previousCloser,
                           std::future<std::function<void()>> afterRun) {
   // The last run's closer must not switch off what this run switches on.
   if (previousCloser.valid()) previousCloser.wait();
@@ -113,15 +112,13 @@ std::vector<TriggerEntry> indexByTrigger(const StepTable& table) {
 
 // The steps of one second, in table order.
 void dueAt(const std::vector<TriggerEntry>& byTrigger, Ticks second, std::vector<std::size_t>& due) {
-  const auto [from, to] = std::equal_range(byTrigger.begin(), byTrigger.end(), TriggerEntry{second, 0},
-                                           earlierTrigger);
+  const auto [from, to] = std::equal_range(byTrigger.begin(), byTrigger.end(), TriggerEntry{second, 0}, earlierTrigger);
   for (auto it = from; it != to; ++it) due.push_back(it->index);
 }
 
 // The steps of the whole seconds after `after` up to `upTo`, in table order.
 // A time with a fraction of a second never fires, as it never matches a tick.
-void dueBetween(const std::vector<TriggerEntry>& byTrigger, Ticks after, Ticks upTo,
-                std::vector<std::size_t>& due) {
+void dueBetween(const std::vector<TriggerEntry>& byTrigger, Ticks after, Ticks upTo, std::vector<std::size_t>& due) {
   if (upTo <= after) return;
   if (upTo - after == std::chrono::seconds(1)) return dueAt(byTrigger, upTo, due);
   const auto from = std::upper_bound(byTrigger.begin(), byTrigger.end(), TriggerEntry{after, 0}, earlierTrigger);

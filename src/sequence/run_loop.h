@@ -108,8 +108,7 @@ class Sequencer {
 
   // On the worker: waits for the last run's closer, runs the loop, posts
   // the run's end.
-  void runWorker(std::shared_ptr<const StepTable> table, RunMode mode,
-                 std::shared_future<void> previousCloser,
+  void runWorker(std::shared_ptr<const StepTable> table, RunMode mode, std::shared_future<void> previousCloser,
                  std::future<std::function<void()>> afterRun);
   // One tick a second until the run ends.
   RunEnd runLoop(const StepTable& table, RunMode mode);

@@ -22,14 +22,11 @@ RunControls controlsFor(RunState state) {
 Status readyStatus() { return {"Ready", colours::DarkBlue, colours::White}; }
 
 bool isRunning(RunState state) {
-  return state == RunState::RunningByClock || state == RunState::RunningByTimer ||
-         state == RunState::Stopping;
+  return state == RunState::RunningByClock || state == RunState::RunningByTimer || state == RunState::Stopping;
 }
 
 Colour heartbeatColour(bool flag) { return flag ? colours::LimeGreen : colours::Lime; }
 
-std::string stepsDoneText(std::int64_t stepsDone) {
-  return "Steps Done: " + std::to_string(stepsDone);
-}
+std::string stepsDoneText(std::int64_t stepsDone) { return "Steps Done: " + std::to_string(stepsDone); }
 
 }  // namespace brevant

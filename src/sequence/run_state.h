@@ -10,11 +10,11 @@
 namespace brevant {
 
 enum class RunState {
-  NoFile,          // start-up: no sequence file loaded yet
-  Loaded,          // a file loaded, no run
+  NoFile,  // start-up: no sequence file loaded yet
+  Loaded,  // a file loaded, no run
   RunningByClock,
   RunningByTimer,
-  Stopping,        // STOP pressed, the loop not ended yet
+  Stopping,  // STOP pressed, the loop not ended yet
 };
 
 struct RunControls {

@@ -13,11 +13,11 @@ namespace brevant {
 using platform::Ticks;
 
 struct StepTable {
-  std::vector<Ticks> _triggers;       // time of day, or offset from the start
-  std::vector<std::int32_t> _bitNrs;  // output 1..8
-  std::vector<std::int32_t> _functs;  // Funct
-  std::vector<std::int32_t> _timers1; // ms: blink on time, pulse length
-  std::vector<std::int32_t> _timers2; // ms: blink off time
+  std::vector<Ticks> _triggers;        // time of day, or offset from the start
+  std::vector<std::int32_t> _bitNrs;   // output 1..8
+  std::vector<std::int32_t> _functs;   // Funct
+  std::vector<std::int32_t> _timers1;  // ms: blink on time, pulse length
+  std::vector<std::int32_t> _timers2;  // ms: blink off time
 
   std::size_t size() const { return _triggers.size(); }
 

@@ -95,8 +95,7 @@ std::string_view decodeUtf8(std::string_view s, std::string& storage) {
   return storage;
 }
 
-std::string_view decodeUtf16(std::string_view s, bool bigEndian, std::string& storage,
-                             bool* replaced = nullptr) {
+std::string_view decodeUtf16(std::string_view s, bool bigEndian, std::string& storage, bool* replaced = nullptr) {
   const auto unit = [&](std::size_t i) -> char32_t {
     const unsigned a = byteAt(s, i), b = byteAt(s, i + 1);
     return bigEndian ? (a << 8 | b) : (b << 8 | a);
@@ -125,8 +124,7 @@ std::string_view decodeUtf16(std::string_view s, bool bigEndian, std::string& st
   return storage;
 }
 
-std::string_view decodeUtf32(std::string_view s, bool bigEndian, std::string& storage,
-                             bool* replaced = nullptr) {
+std::string_view decodeUtf32(std::string_view s, bool bigEndian, std::string& storage, bool* replaced = nullptr) {
   storage.clear();
   storage.reserve(s.size() / 2);
   std::size_t i = 0;
@@ -178,11 +176,16 @@ std::string_view decodeSequenceText(std::string_view bytes, std::string& storage
   const TextEncoding encoding = detectEncoding(bytes, mark);
   const std::string_view body = bytes.substr(mark);
   switch (encoding) {
-    case TextEncoding::Utf16LE: return decodeUtf16(body, false, storage);
-    case TextEncoding::Utf16BE: return decodeUtf16(body, true, storage);
-    case TextEncoding::Utf32LE: return decodeUtf32(body, false, storage);
-    case TextEncoding::Utf32BE: return decodeUtf32(body, true, storage);
-    case TextEncoding::Utf8: break;
+    case TextEncoding::Utf16LE:
+      return decodeUtf16(body, false, storage);
+    case TextEncoding::Utf16BE:
+      return decodeUtf16(body, true, storage);
+    case TextEncoding::Utf32LE:
+      return decodeUtf32(body, false, storage);
+    case TextEncoding::Utf32BE:
+      return decodeUtf32(body, true, storage);
+    case TextEncoding::Utf8:
+      break;
   }
   return decodeUtf8(body, storage);
 }
@@ -194,11 +197,21 @@ std::optional<std::string> decodeWholeText(std::string_view bytes) {
   std::string text;
   bool replaced = false;
   switch (encoding) {
-    case TextEncoding::Utf16LE: decodeUtf16(body, false, text, &replaced); break;
-    case TextEncoding::Utf16BE: decodeUtf16(body, true, text, &replaced); break;
-    case TextEncoding::Utf32LE: decodeUtf32(body, false, text, &replaced); break;
-    case TextEncoding::Utf32BE: decodeUtf32(body, true, text, &replaced); break;
-    case TextEncoding::Utf8: text = body; break;
+    case TextEncoding::Utf16LE:
+      decodeUtf16(body, false, text, &replaced);
+      break;
+    case TextEncoding::Utf16BE:
+      decodeUtf16(body, true, text, &replaced);
+      break;
+    case TextEncoding::Utf32LE:
+      decodeUtf32(body, false, text, &replaced);
+      break;
+    case TextEncoding::Utf32BE:
+      decodeUtf32(body, true, text, &replaced);
+      break;
+    case TextEncoding::Utf8:
+      text = body;
+      break;
   }
   if (replaced) return std::nullopt;
   return text;

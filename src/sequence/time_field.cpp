@@ -44,8 +44,7 @@ class Cursor {
   std::optional<int> number(int minDigits, int maxDigits, int* digits = nullptr) {
     std::size_t n = 0;
     while (i_ + n < s_.size() && isDigit(s_[i_ + n])) ++n;
-    if (n < static_cast<std::size_t>(minDigits) || n > static_cast<std::size_t>(maxDigits))
-      return std::nullopt;
+    if (n < static_cast<std::size_t>(minDigits) || n > static_cast<std::size_t>(maxDigits)) return std::nullopt;
     int value = 0;
     for (std::size_t k = 0; k < n; ++k) value = value * 10 + (s_[i_ + k] - '0');
     i_ += n;
@@ -65,8 +64,7 @@ class Cursor {
   std::optional<std::int64_t> fraction() {
     if (!atDigit()) return std::nullopt;
     std::int64_t ticks = 0;
-    for (std::int64_t scale = kTicksPerSecond / 10; atDigit(); ++i_, scale /= 10)
-      ticks += (s_[i_] - '0') * scale;
+    for (std::int64_t scale = kTicksPerSecond / 10; atDigit(); ++i_, scale /= 10) ticks += (s_[i_] - '0') * scale;
     return ticks;
   }
 
@@ -226,8 +224,8 @@ TimeFieldResult parseTimeField(std::string_view field, const LocaleForms& locale
   if (text.empty()) return fail(TimeFieldError::Empty);
   Cursor c(text);
   // "8:" or "18:" cannot begin a date: no date separator is ':'.
-  const bool timeFirst = isDigit(text[0]) && text.size() >= 3 &&
-                         (text[1] == ':' || (isDigit(text[1]) && text[2] == ':'));
+  const bool timeFirst =
+      isDigit(text[0]) && text.size() >= 3 && (text[1] == ':' || (isDigit(text[1]) && text[2] == ':'));
   if (timeFirst) return scanTime(c, locale);
 
   DateScan date = scanIsoDate(c);
@@ -250,11 +248,9 @@ std::string formatTimeOfDay(platform::Ticks t) {
   const std::int64_t seconds = ticks / kTicksPerSecond;
   char text[48];
   int n = std::snprintf(text, sizeof text, "%s%02lld:%02lld:%02lld", negative ? "-" : "",
-                        static_cast<long long>(seconds / 3600),
-                        static_cast<long long>(seconds / 60 % 60),
+                        static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
                         static_cast<long long>(seconds % 60));
-  if (fraction != 0)
-    n += std::snprintf(text + n, sizeof text - n, ".%07lld", static_cast<long long>(fraction));
+  if (fraction != 0) n += std::snprintf(text + n, sizeof text - n, ".%07lld", static_cast<long long>(fraction));
   return std::string(text, static_cast<std::size_t>(n));
 }
 

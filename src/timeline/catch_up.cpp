@@ -9,8 +9,7 @@
 
 namespace brevant::timeline {
 
-CatchUp catchUpAt(const std::filesystem::path& file, const LocaleForms& locale,
-                  platform::Ticks timeOfDay) {
+CatchUp catchUpAt(const std::filesystem::path& file, const LocaleForms& locale, platform::Ticks timeOfDay) {
   // Started at this moment yesterday and played for a day: every step has
   // fired once, in the order of the day that ends now.
   TimelineOptions options;
@@ -33,9 +32,8 @@ CatchUp catchUpAt(const std::filesystem::path& file, const LocaleForms& locale,
         result.armings.push_back({n, e.action.funct, e.action.timer1, e.action.timer2});
         break;
       case kPulse: {
-        const auto left =
-            std::chrono::milliseconds(e.action.timer1) -
-            std::chrono::duration_cast<std::chrono::milliseconds>(now - e.at);
+        const auto left = std::chrono::milliseconds(e.action.timer1) -
+                          std::chrono::duration_cast<std::chrono::milliseconds>(now - e.at);
         if (left.count() > 0) result.armings.push_back({n, kPulse, static_cast<int>(left.count()), 0});
         break;
       }

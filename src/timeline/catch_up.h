@@ -19,13 +19,12 @@ struct CatchUpArming {
 };
 
 struct CatchUp {
-  bool loaded = false;  // false: the file did not load, nothing to arm
+  bool loaded = false;                 // false: the file did not load, nothing to arm
   std::vector<CatchUpArming> armings;  // by output, 1 to 8
 };
 
 // `timeOfDay`: now, since midnight. Borrows the card record as playTimeline
 // does: before the run's own Program exists.
-CatchUp catchUpAt(const std::filesystem::path& file, const LocaleForms& locale,
-                  platform::Ticks timeOfDay);
+CatchUp catchUpAt(const std::filesystem::path& file, const LocaleForms& locale, platform::Ticks timeOfDay);
 
 }  // namespace brevant::timeline

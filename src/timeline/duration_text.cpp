@@ -50,8 +50,7 @@ std::optional<Ticks> parseTimeOfDayArg(std::string_view text) {
   if (const auto dot = text.find('.'); dot != std::string_view::npos) {
     const std::string_view digits = text.substr(dot + 1);
     const auto f = digits.size() <= 7 ? number(digits) : std::nullopt;
-    if (!f || std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(dot), ':') != 2)
-      return std::nullopt;
+    if (!f || std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(dot), ':') != 2) return std::nullopt;
     std::int64_t units = *f;
     for (std::size_t i = digits.size(); i < 7; ++i) units *= 10;
     fraction = Ticks(units);
@@ -67,11 +66,21 @@ std::optional<Ticks> parseDurationArg(std::string_view text) {
   if (!t && !text.empty()) {
     std::int64_t unit = 1;
     switch (text.back()) {
-      case 's': unit = 1; break;
-      case 'm': unit = 60; break;
-      case 'h': unit = 3600; break;
-      case 'd': unit = 86400; break;
-      default: unit = 0; break;  // a bare number
+      case 's':
+        unit = 1;
+        break;
+      case 'm':
+        unit = 60;
+        break;
+      case 'h':
+        unit = 3600;
+        break;
+      case 'd':
+        unit = 86400;
+        break;
+      default:
+        unit = 0;
+        break;  // a bare number
     }
     if (unit != 0) text.remove_suffix(1);
     if (const auto n = number(text)) {

@@ -68,7 +68,10 @@ Ticks LocalDay::elapsedAt(int day, Ticks timeOfDay) const {
   std::int64_t lo = tries.front() - 3 * 3600, hi = tries.back() + 3 * 3600;
   while (lo < hi) {
     const std::int64_t mid = lo + (hi - lo) / 2;
-    if (clockAt(std::chrono::seconds(mid)) >= wanted) hi = mid; else lo = mid + 1;
+    if (clockAt(std::chrono::seconds(mid)) >= wanted)
+      hi = mid;
+    else
+      lo = mid + 1;
   }
   return std::chrono::seconds(lo);
 }

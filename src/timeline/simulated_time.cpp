@@ -25,8 +25,7 @@ Ticks millis(int ms) { return std::chrono::milliseconds(std::max(ms, 0)); }
 
 class SimulatedTimer final : public platform::Timer {
  public:
-  SimulatedTimer(SimulatedTime& time, std::shared_ptr<SimulatedTime::TimerState> s)
-      : time_(time), s_(std::move(s)) {}
+  SimulatedTimer(SimulatedTime& time, std::shared_ptr<SimulatedTime::TimerState> s) : time_(time), s_(std::move(s)) {}
   ~SimulatedTimer() override {
     std::lock_guard lock(time_.mutex_);
     s_->alive = false;
@@ -54,8 +53,7 @@ class SimulatedTimer final : public platform::Timer {
   }
   platform::TimerClock::time_point deadline() const override {
     std::lock_guard lock(time_.mutex_);
-    return platform::TimerClock::time_point(
-        std::chrono::duration_cast<platform::TimerClock::duration>(s_->deadline));
+    return platform::TimerClock::time_point(std::chrono::duration_cast<platform::TimerClock::duration>(s_->deadline));
   }
   void stop() override {
     std::lock_guard lock(time_.mutex_);
@@ -83,8 +81,7 @@ class SimulatedTimer final : public platform::Timer {
 
   // A repeating timer never expires twice at one instant.
   Ticks period() const {
-    return s_->repeating ? std::max(millis(s_->interval), Ticks(std::chrono::milliseconds(1)))
-                         : millis(s_->interval);
+    return s_->repeating ? std::max(millis(s_->interval), Ticks(std::chrono::milliseconds(1))) : millis(s_->interval);
   }
 
   SimulatedTime& time_;
@@ -95,12 +92,8 @@ class SimulatedTimerFactory final : public platform::TimerFactory {
  public:
   explicit SimulatedTimerFactory(SimulatedTime& time) : time_(time) {}
 
-  std::unique_ptr<platform::Timer> makeOneShot(platform::TimerHandler h) override {
-    return make(std::move(h), false);
-  }
-  std::unique_ptr<platform::Timer> makeRepeating(platform::TimerHandler h) override {
-    return make(std::move(h), true);
-  }
+  std::unique_ptr<platform::Timer> makeOneShot(platform::TimerHandler h) override { return make(std::move(h), false); }
+  std::unique_ptr<platform::Timer> makeRepeating(platform::TimerHandler h) override { return make(std::move(h), true); }
   void shutdown() override {
     std::lock_guard lock(time_.mutex_);
     time_.shutDown_ = true;
@@ -140,9 +133,7 @@ class SimulatedClock final : public platform::Clock {
     if (t < Ticks::zero()) t += platform::kDay;
     return {t, virtualNow};
   }
-  bool sleepUntilNextSecond(platform::StopRequest& stop) override {
-    return time_.sleepUntilNextSecond(stop);
-  }
+  bool sleepUntilNextSecond(platform::StopRequest& stop) override { return time_.sleepUntilNextSecond(stop); }
 
  private:
   SimulatedTime& time_;
@@ -163,9 +154,7 @@ bool SimulatedTime::ended() const {
   return ended_;
 }
 
-std::unique_ptr<platform::Clock> SimulatedTime::makeClock() {
-  return std::make_unique<SimulatedClock>(*this);
-}
+std::unique_ptr<platform::Clock> SimulatedTime::makeClock() { return std::make_unique<SimulatedClock>(*this); }
 
 std::unique_ptr<platform::TimerFactory> SimulatedTime::makeTimers() {
   return std::make_unique<SimulatedTimerFactory>(*this);

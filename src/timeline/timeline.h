@@ -16,8 +16,8 @@
 
 #include "platform/clock.h"
 #include "sequence/loader.h"
-#include "timeline/local_day.h"
 #include "sequence/run_loop.h"
+#include "timeline/local_day.h"
 
 namespace brevant::timeline {
 
@@ -55,8 +55,8 @@ struct TimelineEvent {
 using TimelineSink = std::function<void(const TimelineEvent&)>;
 
 struct TimelineResult {
-  LoadOutcome load;       // the file as loaded; no play unless it has a table
-  Ticks start{0}, end{0}; // the run's first tick and the moment it ended
+  LoadOutcome load;        // the file as loaded; no play unless it has a table
+  Ticks start{0}, end{0};  // the run's first tick and the moment it ended
 };
 
 // Loads `file` as the open button does and plays it; the sink hears every

@@ -11,11 +11,11 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/paths.h"
+#include "platform/terminal_text.h"
 #include "sequence/loader.h"
 #include "sequence/time_field.h"
 #include "timeline/duration_text.h"
 #include "timeline/local_day.h"
-#include "platform/terminal_text.h"
 #include "timeline/timeline.h"
 #include "timeline/timeline_picture.h"
 #include "timeline/trace_lines.h"
@@ -35,8 +35,8 @@ CLI::Validator valueCheck(Parse parse, std::string what) {
 }
 
 std::string pictureTitle(const std::string& file, bool byClock) {
-  std::string name = file == "-" ? std::string("standard input")
-                                 : platform::pathFromNative(file.c_str()).filename().string();
+  std::string name =
+      file == "-" ? std::string("standard input") : platform::pathFromNative(file.c_str()).filename().string();
   if (name.empty()) name = file;
   return name + (byClock ? ": run by clock" : ": run by timer");
 }
@@ -66,27 +66,28 @@ const char* const kTimelineHelp =
 void addTimelineOptions(CLI::App& app, TimelineCommandLine& into) {
   const std::string group = "Timeline (with --timeline)";
   CLI::Option* timeline =
-      app.add_flag("--timeline", into.wanted, "Play the file in simulated time and print every report")
-          ->group(group);
-  CLI::Option* byTimer = app.add_flag_callback("--by-timer", [&into] { into.play.byClock = false; },
-                                               "From the start until the run ends by itself and every "
-                                               "output is off; at most 48 hours, or --for (the default)");
-  CLI::Option* byClock = app.add_flag_callback("--by-clock", [&into] { into.play.byClock = true; },
-                                               "The time of day from --from for --for (default a day), "
-                                               "then stopped as STOP would");
-  CLI::Option* from = app.add_option_function<std::string>(
-                          "--from", [&into](const std::string& v) { into.play.from = *parseTimeOfDayArg(v); },
-                          "The time of day the run starts at (default 00:00:00); a fraction of a second "
-                          "starts it part-way into its first second, as a run started by hand")
-                          ->type_name("HH:MM:SS[.f]")
-                          ->check(valueCheck([](const std::string& v) { return parseTimeOfDayArg(v).has_value(); },
-                                             "a time of day"));
-  CLI::Option* length = app.add_option_function<std::string>(
-                            "--for", [&into](const std::string& v) { into.play.length = parseDurationArg(v); },
-                            "How long to play: 90s, 10m, 2h, 1d or HH:MM:SS")
-                            ->type_name("LENGTH")
-                            ->check(valueCheck([](const std::string& v) { return parseDurationArg(v).has_value(); },
-                                               "a length"));
+      app.add_flag("--timeline", into.wanted, "Play the file in simulated time and print every report")->group(group);
+  CLI::Option* byTimer = app.add_flag_callback(
+      "--by-timer", [&into] { into.play.byClock = false; },
+      "From the start until the run ends by itself and every "
+      "output is off; at most 48 hours, or --for (the default)");
+  CLI::Option* byClock = app.add_flag_callback(
+      "--by-clock", [&into] { into.play.byClock = true; },
+      "The time of day from --from for --for (default a day), "
+      "then stopped as STOP would");
+  CLI::Option* from =
+      app.add_option_function<std::string>(
+             "--from", [&into](const std::string& v) { into.play.from = *parseTimeOfDayArg(v); },
+             "The time of day the run starts at (default 00:00:00); a fraction of a second "
+             "starts it part-way into its first second, as a run started by hand")
+          ->type_name("HH:MM:SS[.f]")
+          ->check(valueCheck([](const std::string& v) { return parseTimeOfDayArg(v).has_value(); }, "a time of day"));
+  CLI::Option* length =
+      app.add_option_function<std::string>(
+             "--for", [&into](const std::string& v) { into.play.length = parseDurationArg(v); },
+             "How long to play: 90s, 10m, 2h, 1d or HH:MM:SS")
+          ->type_name("LENGTH")
+          ->check(valueCheck([](const std::string& v) { return parseDurationArg(v).has_value(); }, "a length"));
   CLI::Option* svg = app.add_option("--svg", into.svg, "Also draw the timeline into PICTURE (SVG)")
                          ->type_name("PICTURE")
                          ->check(valueCheck([](const std::string& v) { return !v.empty(); }, "a file name"));
@@ -122,7 +123,8 @@ int playAndPrint(const TimelineCommandLine& o, const std::string& file) {
     const std::string status = platform::shownOnTerminal(r.load.status.text) + '\n';
     std::fwrite(status.data(), 1, status.size(), stderr);
     if (!r.load.readFailure.empty())
-      std::fprintf(stderr, "brevant-check: %s: %s\n", platform::shownOnTerminal(file).c_str(), r.load.readFailure.c_str());
+      std::fprintf(stderr, "brevant-check: %s: %s\n", platform::shownOnTerminal(file).c_str(),
+                   r.load.readFailure.c_str());
     for (const auto& bad : r.load.badLines)
       std::fprintf(stderr, "line %d: %s\n", bad.line,
                    bad.kind == LoadOutcome::BadLine::Time ? "Time Error" : "Parameter Error");

@@ -14,7 +14,7 @@ namespace brevant::timeline {
 struct TimelineCommandLine {
   bool wanted = false;  // --timeline
   TimelineOptions play;
-  std::string svg;      // empty: no picture
+  std::string svg;  // empty: no picture
 };
 
 // Adds --timeline and the options that go with it (each needs it) to

@@ -62,8 +62,8 @@ struct Scale {
 // The smallest readable step of the axis: seconds for a short run, hours
 // for a day.
 std::int64_t axisStep(const Scale& scale) {
-  static constexpr std::int64_t kSteps[] = {1,    2,    5,    10,   15,    30,    60,    120,  300,
-                                            600,  900,  1800, 3600, 7200,  10800, 21600, 43200, 86400};
+  static constexpr std::int64_t kSteps[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
+                                            600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
   for (const std::int64_t s : kSteps)
     if (scale.width(seconds(s)) >= kLabelSpacing) return s;
   return 86400 * 7;
@@ -107,9 +107,7 @@ namespace {
 // The next resolution once a row holds too much: coarse enough to halve it
 // at least, and still far finer than a pixel (a row of kKept / 2 pieces
 // across the played span, against some 1100 pixels).
-Ticks coarser(Ticks resolution) {
-  return std::max(resolution * 2, Ticks(std::chrono::milliseconds(1)));
-}
+Ticks coarser(Ticks resolution) { return std::max(resolution * 2, Ticks(std::chrono::milliseconds(1))); }
 
 }  // namespace
 
@@ -195,8 +193,8 @@ constexpr double kHeight = kTop + kOutputs * kRowHeight + kAxisHeight;
 constexpr double kAxisY = kTop + kOutputs * kRowHeight + 4;
 
 void drawHeading(SvgWriter& w, const std::string& title, const std::string& span, RunEnd end) {
-  w.leaf("rect", {{"x", "0"}, {"y", "0"}, {"width", svgNumber(kWidth)}, {"height", svgNumber(kHeight)},
-                  {"fill", "#ffffff"}});
+  w.leaf("rect",
+         {{"x", "0"}, {"y", "0"}, {"width", svgNumber(kWidth)}, {"height", svgNumber(kHeight)}, {"fill", "#ffffff"}});
   w.textElement("text", title, {{"x", "16"}, {"y", "24"}, {"font-size", "16"}, {"font-weight", "bold"}});
   const char* how = end == RunEnd::ByItself ? "the run ends by itself" : "the run is stopped";
   w.textElement("text", span + ", where " + how + " and every output goes off",
@@ -207,21 +205,28 @@ void drawHeading(SvgWriter& w, const std::string& title, const std::string& span
 void drawLegend(SvgWriter& w) {
   double x = kWidth - kRight - 420;
   const double y = 34;
-  w.leaf("rect", {{"x", svgNumber(x)}, {"y", svgNumber(y)}, {"width", "18"}, {"height", "12"},
-                  {"fill", kOnColour}});
+  w.leaf("rect", {{"x", svgNumber(x)}, {"y", svgNumber(y)}, {"width", "18"}, {"height", "12"}, {"fill", kOnColour}});
   w.textElement("text", "on", {{"x", svgNumber(x + 22)}, {"y", svgNumber(y + 10)}});
   x += 50;
-  w.leaf("rect", {{"x", svgNumber(x)}, {"y", svgNumber(y)}, {"width", "18"}, {"height", "12"},
-                  {"fill", kBandColour}, {"stroke", kOnColour}});
+  w.leaf("rect", {{"x", svgNumber(x)},
+                  {"y", svgNumber(y)},
+                  {"width", "18"},
+                  {"height", "12"},
+                  {"fill", kBandColour},
+                  {"stroke", kOnColour}});
   w.textElement("text", "blink, too fine to draw", {{"x", svgNumber(x + 22)}, {"y", svgNumber(y + 10)}});
   x += 160;
-  w.leaf("polygon", {{"points", svgNumber(x) + ',' + svgNumber(y) + ' ' + svgNumber(x + 10) + ',' +
-                                    svgNumber(y) + ' ' + svgNumber(x + 5) + ',' + svgNumber(y + 8)},
+  w.leaf("polygon", {{"points", svgNumber(x) + ',' + svgNumber(y) + ' ' + svgNumber(x + 10) + ',' + svgNumber(y) + ' ' +
+                                    svgNumber(x + 5) + ',' + svgNumber(y + 8)},
                      {"fill", kPulseColour}});
   w.textElement("text", "pulse", {{"x", svgNumber(x + 14)}, {"y", svgNumber(y + 10)}});
   x += 60;
-  w.leaf("line", {{"x1", svgNumber(x + 4)}, {"y1", svgNumber(y)}, {"x2", svgNumber(x + 4)},
-                  {"y2", svgNumber(y + 12)}, {"stroke", kStepColour}, {"stroke-width", "2"}});
+  w.leaf("line", {{"x1", svgNumber(x + 4)},
+                  {"y1", svgNumber(y)},
+                  {"x2", svgNumber(x + 4)},
+                  {"y2", svgNumber(y + 12)},
+                  {"stroke", kStepColour},
+                  {"stroke-width", "2"}});
   w.textElement("text", "step (hover: its line)", {{"x", svgNumber(x + 10)}, {"y", svgNumber(y + 10)}});
 }
 
@@ -229,8 +234,11 @@ void drawLegend(SvgWriter& w) {
 void drawRowsAndAxis(SvgWriter& w, const Scale& scale, const ShownTime& shown, Ticks start, Ticks end) {
   for (int c = 0; c < kOutputs; ++c) {
     const double y = kTop + c * kRowHeight;
-    w.leaf("rect", {{"x", svgNumber(kLeft)}, {"y", svgNumber(y)}, {"width", svgNumber(kWidth - kLeft - kRight)},
-                    {"height", svgNumber(kRowHeight)}, {"fill", c % 2 ? "#ffffff" : "#f4f6f8"}});
+    w.leaf("rect", {{"x", svgNumber(kLeft)},
+                    {"y", svgNumber(y)},
+                    {"width", svgNumber(kWidth - kLeft - kRight)},
+                    {"height", svgNumber(kRowHeight)},
+                    {"fill", c % 2 ? "#ffffff" : "#f4f6f8"}});
     w.textElement("text", "Output " + std::to_string(c + 1),
                   {{"x", svgNumber(kLeft - 8)}, {"y", svgNumber(y + kRowHeight / 2 + 2)}, {"text-anchor", "end"}});
   }
@@ -238,18 +246,26 @@ void drawRowsAndAxis(SvgWriter& w, const Scale& scale, const ShownTime& shown, T
   const std::int64_t firstLabel = (std::chrono::ceil<std::chrono::seconds>(start).count() + step - 1) / step * step;
   for (std::int64_t s = firstLabel; seconds(s) <= end; s += step) {
     const double x = scale.x(seconds(s));
-    w.leaf("line", {{"x1", svgNumber(x)}, {"y1", svgNumber(kTop)}, {"x2", svgNumber(x)}, {"y2", svgNumber(kAxisY + 5)},
-                    {"stroke", "#d0d4d8"}, {"stroke-width", "1"}});
+    w.leaf("line", {{"x1", svgNumber(x)},
+                    {"y1", svgNumber(kTop)},
+                    {"x2", svgNumber(x)},
+                    {"y2", svgNumber(kAxisY + 5)},
+                    {"stroke", "#d0d4d8"},
+                    {"stroke-width", "1"}});
     // A label at either edge stays inside the picture.
     const char* anchor = x > kWidth - kRight - 30 ? "end" : x < kLeft + 30 ? "start" : "middle";
     w.textElement("text", shown.clock(seconds(s), step < 60),
                   {{"x", svgNumber(x)}, {"y", svgNumber(kAxisY + 20)}, {"text-anchor", anchor}});
   }
-  w.leaf("line", {{"x1", svgNumber(kLeft)}, {"y1", svgNumber(kAxisY)}, {"x2", svgNumber(kWidth - kRight)},
-                  {"y2", svgNumber(kAxisY)}, {"stroke", "#444444"}, {"stroke-width", "1"}});
-  w.textElement("text", shown.byClock ? "time of day" : "time since the start",
-                {{"x", svgNumber(kWidth - kRight)}, {"y", svgNumber(kAxisY + 38)},
-                 {"text-anchor", "end"}, {"fill", "#666666"}});
+  w.leaf("line", {{"x1", svgNumber(kLeft)},
+                  {"y1", svgNumber(kAxisY)},
+                  {"x2", svgNumber(kWidth - kRight)},
+                  {"y2", svgNumber(kAxisY)},
+                  {"stroke", "#444444"},
+                  {"stroke-width", "1"}});
+  w.textElement(
+      "text", shown.byClock ? "time of day" : "time since the start",
+      {{"x", svgNumber(kWidth - kRight)}, {"y", svgNumber(kAxisY + 38)}, {"text-anchor", "end"}, {"fill", "#666666"}});
 }
 
 // One output's blinks too fine for the scale, as bands with their period;
@@ -267,19 +283,26 @@ std::vector<Span> drawFineBlinks(SvgWriter& w, const Scale& scale, const ShownTi
     const double x = scale.x(s.at), width = std::max(1.0, scale.width(until - s.at));
     const std::string period = std::to_string(s.action.timer1 + s.action.timer2) + " ms";
     w.open("g");
-    w.textElement("title", "blink " + std::to_string(s.action.timer1) + " ms on, " +
-                               std::to_string(s.action.timer2) + " ms off (period " + period + ") from " +
-                               shown.clock(s.at, true) + " to " + shown.clock(until, true) + ", line " +
-                               std::to_string(s.line));
-    w.leaf("rect", {{"x", svgNumber(x)}, {"y", svgNumber(barY)}, {"width", svgNumber(width)},
-                    {"height", svgNumber(kBarHeight)}, {"fill", kBandColour}, {"stroke", kOnColour},
+    w.textElement("title", "blink " + std::to_string(s.action.timer1) + " ms on, " + std::to_string(s.action.timer2) +
+                               " ms off (period " + period + ") from " + shown.clock(s.at, true) + " to " +
+                               shown.clock(until, true) + ", line " + std::to_string(s.line));
+    w.leaf("rect", {{"x", svgNumber(x)},
+                    {"y", svgNumber(barY)},
+                    {"width", svgNumber(width)},
+                    {"height", svgNumber(kBarHeight)},
+                    {"fill", kBandColour},
+                    {"stroke", kOnColour},
                     {"stroke-width", "0.5"}});
     // The longer label where it fits, else the period alone.
     std::string label = "period " + period;
     if (width < 7.0 * static_cast<double>(label.size()) + 8) label = period;
     if (width >= 7.0 * static_cast<double>(label.size()) + 8)
-      w.textElement("text", label, {{"x", svgNumber(x + width / 2)}, {"y", svgNumber(barY + 13)},
-                                    {"text-anchor", "middle"}, {"font-size", "11"}, {"fill", "#1b3d1f"}});
+      w.textElement("text", label,
+                    {{"x", svgNumber(x + width / 2)},
+                     {"y", svgNumber(barY + 13)},
+                     {"text-anchor", "middle"},
+                     {"font-size", "11"},
+                     {"fill", "#1b3d1f"}});
     w.close();
   }
   return fine;
@@ -312,9 +335,11 @@ void drawOnTimes(SvgWriter& w, const Scale& scale, const ShownTime& shown, const
     w.open("g");
     w.textElement("title", "on " + shown.edge(bar.from) + " to " + shown.edge(bar.to) +
                                (bar.count > 1 ? " (" + std::to_string(bar.count) + " on-times)" : std::string()));
-    w.leaf("rect", {{"x", svgNumber(scale.x(bar.from))}, {"y", svgNumber(barY)},
+    w.leaf("rect", {{"x", svgNumber(scale.x(bar.from))},
+                    {"y", svgNumber(barY)},
                     {"width", svgNumber(std::max(1.0, scale.width(bar.to - bar.from)))},
-                    {"height", svgNumber(kBarHeight)}, {"fill", kOnColour}});
+                    {"height", svgNumber(kBarHeight)},
+                    {"fill", kOnColour}});
     w.close();
   }
 }
@@ -355,8 +380,12 @@ void drawSteps(SvgWriter& w, const Scale& scale, const ShownTime& shown, const s
     const double x = scale.x(tick.shown.front()->at);
     w.open("g");
     w.textElement("title", text);
-    w.leaf("line", {{"x1", svgNumber(x)}, {"y1", svgNumber(barY + kBarHeight + 2)}, {"x2", svgNumber(x)},
-                    {"y2", svgNumber(barY + kBarHeight + 10)}, {"stroke", kStepColour}, {"stroke-width", "2"}});
+    w.leaf("line", {{"x1", svgNumber(x)},
+                    {"y1", svgNumber(barY + kBarHeight + 2)},
+                    {"x2", svgNumber(x)},
+                    {"y2", svgNumber(barY + kBarHeight + 10)},
+                    {"stroke", kStepColour},
+                    {"stroke-width", "2"}});
     w.close();
   }
 }

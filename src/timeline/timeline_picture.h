@@ -70,8 +70,8 @@ class TimelinePicture {
 
   std::optional<LocalDay> date_;
   Row rows_[8];
-  std::uint8_t outputs_ = 0;      // as the last report left them
-  Ticks first_{0};                // the first event's time
+  std::uint8_t outputs_ = 0;  // as the last report left them
+  Ticks first_{0};            // the first event's time
   bool any_ = false;
   Ticks end_{0};
   bool ended_ = false;

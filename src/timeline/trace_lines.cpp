@@ -52,11 +52,21 @@ char* number(char* p, char* end, Int n) {
 
 char* putAction(char* p, char* end, int bitNr, int funct, int t1, int t2) {
   switch (funct) {
-    case kOn: p = put(p, "ON "); break;
-    case kOff: p = put(p, "OFF "); break;
-    case kBlink: p = put(p, "BL "); break;
-    case kPulse: p = put(p, "PU "); break;
-    default: p = put(p, "? "); break;
+    case kOn:
+      p = put(p, "ON ");
+      break;
+    case kOff:
+      p = put(p, "OFF ");
+      break;
+    case kBlink:
+      p = put(p, "BL ");
+      break;
+    case kPulse:
+      p = put(p, "PU ");
+      break;
+    default:
+      p = put(p, "? ");
+      break;
   }
   p = number(p, end, bitNr);
   if (funct == kBlink || funct == kPulse) {
@@ -81,9 +91,12 @@ char* putStep(char* p, char* end, std::size_t index, int line, int bitNr, int fu
 
 const char* endText(RunEnd end) {
   switch (end) {
-    case RunEnd::ByItself: return "ENDED";
-    case RunEnd::Failed: return "FAILED";
-    default: return "STOPPED";
+    case RunEnd::ByItself:
+      return "ENDED";
+    case RunEnd::Failed:
+      return "FAILED";
+    default:
+      return "STOPPED";
   }
 }
 
@@ -105,8 +118,7 @@ char* putLine(char* p, char* end, const TimelineEvent& e, std::int64_t midnight,
     }
     case TimelineEvent::Step:
       *p++ = ' ';
-      return putStep(p, end, e.index, e.line, e.action.bitNr, e.action.funct, e.action.timer1,
-                     e.action.timer2);
+      return putStep(p, end, e.index, e.line, e.action.bitNr, e.action.funct, e.action.timer1, e.action.timer2);
     case TimelineEvent::End:
       break;
   }

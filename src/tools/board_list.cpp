@@ -111,8 +111,7 @@ BoardList listBoards() {
 
 std::vector<std::string> boardListLines(const BoardList& list) {
   std::vector<std::string> lines;
-  if (list.emulated)
-    lines.push_back("Emulated boards stand in for this machine's boards (BREVANT_EMULATED_CARDS).");
+  if (list.emulated) lines.push_back("Emulated boards stand in for this machine's boards (BREVANT_EMULATED_CARDS).");
   bool denied = false;
   for (const auto& b : list.boards) {
     std::string line = "address " + std::to_string(b.address) + ": " + b.path + ", ";
@@ -122,12 +121,9 @@ std::vector<std::string> boardListLines(const BoardList& list) {
     denied = denied || b.refusal == kPermissionDenied;
   }
   if (list.enumerationFailed) lines.push_back("The USB HID devices could not be listed.");
-  if (list.unidentified)
-    lines.push_back("A HID device could not be identified; no board after it is opened.");
-  if (list.boards.empty() && !list.enumerationFailed)
-    lines.push_back("No K8055 board at the addresses 0 to 3.");
-  if (denied)
-    lines.push_back("On Linux, the udev rule in the README grants your user access to the board.");
+  if (list.unidentified) lines.push_back("A HID device could not be identified; no board after it is opened.");
+  if (list.boards.empty() && !list.enumerationFailed) lines.push_back("No K8055 board at the addresses 0 to 3.");
+  if (denied) lines.push_back("On Linux, the udev rule in the README grants your user access to the board.");
   return lines;
 }
 

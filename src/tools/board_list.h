@@ -10,7 +10,7 @@ namespace brevant::tools {
 
 struct ListedBoard {
   int address = 0;
-  std::string path;   // the node, the Windows device path, or emulated:N
+  std::string path;  // the node, the Windows device path, or emulated:N
   bool mayOpen = false;
   std::string refusal;  // why not, when !mayOpen (with the udev hint where it helps)
   std::string driver;   // the copy of ours that drives it; empty: none

@@ -10,11 +10,11 @@
 #include "platform/file_bytes.h"
 #include "platform/paths.h"
 #include "platform/standard_streams.h"
+#include "platform/terminal_text.h"
 #include "sequence/loader.h"
 #include "timeline/timeline_command.h"
 #include "tools/check_command_line.h"
 #include "tools/standard_input.h"
-#include "platform/terminal_text.h"
 
 namespace {
 

@@ -36,6 +36,7 @@
 #include "platform/paths.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
+#include "platform/terminal_text.h"
 #include "timeline/catch_up.h"
 #include "timeline/trace_lines.h"
 #include "tools/board_list.h"
@@ -43,7 +44,6 @@
 #include "tools/event_line.h"
 #include "tools/mqtt_link.h"
 #include "tools/run_command_line.h"
-#include "platform/terminal_text.h"
 #include "tools/service_notify.h"
 
 namespace {
@@ -75,15 +75,13 @@ class Printer {
 };
 
 // The user's file, for a message (escaped with it): as it was given.
-std::string shownName(const std::string& file) {
-  return file == "-" ? "(standard input)" : file;
-}
+std::string shownName(const std::string& file) { return file == "-" ? "(standard input)" : file; }
 
 // --wait-for-board: looks once a second for the board (at `card`, or any)
 // until it opens; none when a stop signal came first, with `stoppedBy` set.
 // The instance lock of a run without --card is already held by the first try.
-std::optional<brevant::StartResult> waitForBoard(brevant::platform::StopSignals& signals,
-                                                 std::optional<int> card, int& stoppedBy) {
+std::optional<brevant::StartResult> waitForBoard(brevant::platform::StopSignals& signals, std::optional<int> card,
+                                                 int& stoppedBy) {
   std::mutex mutex;
   std::condition_variable woken;
   int signalled = 0;
@@ -192,8 +190,7 @@ int run(int argc, char** argv) {
   if (args.allOff) {
     tamsel::Card card(start.board, start.address);
     if (brevant::switchAllOff(card)) return kRunOk;
-    error("brevant-run: the board at address " + std::to_string(start.address) +
-          " did not take the all-off report");
+    error("brevant-run: the board at address " + std::to_string(start.address) + " did not take the all-off report");
     return kRunFailed;
   }
 
@@ -259,11 +256,9 @@ int run(int argc, char** argv) {
 #endif
   if (standardInput) signals.setHandler([](int signal) { std::_Exit(128 + signal); });
   printer.quiet = true;
-  const brevant::LoadOutcome load =
-      program.load(standardInput ? std::filesystem::path("/dev/stdin")
-                                 : brevant::platform::pathFromNative(args.file.c_str()),
-                   brevant::platform::LocaleForms::fromSystem(),
-                   standardInput ? brevant::Pipes::ReadToEnd : brevant::Pipes::Refuse);
+  const brevant::LoadOutcome load = program.load(
+      standardInput ? std::filesystem::path("/dev/stdin") : brevant::platform::pathFromNative(args.file.c_str()),
+      brevant::platform::LocaleForms::fromSystem(), standardInput ? brevant::Pipes::ReadToEnd : brevant::Pipes::Refuse);
   printer.quiet = false;
   if (!load.table) {
     program.close(false);
@@ -280,8 +275,7 @@ int run(int argc, char** argv) {
   printer.steps(0);
   printer.status(load.status.text);
   // Played before the polling starts: the play borrows the card record.
-  const brevant::timeline::CatchUp caught =
-      args.catchUp ? catchUpNow(args.file) : brevant::timeline::CatchUp{};
+  const brevant::timeline::CatchUp caught = args.catchUp ? catchUpNow(args.file) : brevant::timeline::CatchUp{};
   if (mqtt) mqtt->start(program, shownName(args.file));
   program.startPolling();
 
@@ -305,9 +299,8 @@ int run(int argc, char** argv) {
   const auto& sequencer = program.sequencer();
   // Taking commands, the program stays for the next run until a signal.
   const bool stayForCommands = mqtt && mqtt->takesCommands();
-  events.runUntil([&] {
-    return sequencer.state() == brevant::RunState::Loaded && (!stayForCommands || stoppedBy != 0);
-  });
+  events.runUntil(
+      [&] { return sequencer.state() == brevant::RunState::Loaded && (!stayForCommands || stoppedBy != 0); });
   signals.setHandler(nullptr);  // nothing is left to stop
   if (mqtt) {
     waitPumping(events, [&program] { program.waitForClosers(); });

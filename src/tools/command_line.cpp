@@ -75,8 +75,8 @@ class HelpFormatter : public CLI::Formatter {
   std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
     std::string out = make_description(app) + make_usage(app, "") + make_positionals(app);
     for (const std::string& group : app->get_groups()) {
-      const auto options = app->get_options(
-          [&group](const CLI::Option* o) { return o->get_group() == group && o->nonpositional(); });
+      const auto options =
+          app->get_options([&group](const CLI::Option* o) { return o->get_group() == group && o->nonpositional(); });
       if (!group.empty() && !options.empty()) out += make_group(group, false, options);
     }
     return out + "\n" + make_footer(app);
@@ -118,7 +118,8 @@ CommandLine::CommandLine(std::string toolName, std::string description)
   app.set_version_flag("--version", versionText(name), "Print the version and exit");
   // A flag of our own: CLI11's checks the other options first.
   app.set_help_flag();
-  app.add_flag_callback("-h,--help", [] { throw CLI::CallForHelp(); }, "Print this help and exit");
+  app.add_flag_callback(
+      "-h,--help", [] { throw CLI::CallForHelp(); }, "Print this help and exit");
   app.formatter(std::make_shared<HelpFormatter>(*this));
 }
 
@@ -143,16 +144,14 @@ bool standardOutputWritten(const std::string& name) {
   if (!failed) return true;
   // As coreutils says it: a full disk or a closed pipe is not a success.
   const int why = errno;
-  std::fprintf(stderr, "%s: write error%s%s\n", name.c_str(), why != 0 ? ": " : "",
-               why != 0 ? std::strerror(why) : "");
+  std::fprintf(stderr, "%s: write error%s%s\n", name.c_str(), why != 0 ? ": " : "", why != 0 ? std::strerror(why) : "");
   return false;
 }
 
 std::string systemFailureText(const std::system_error& e) {
   // Asio's thread failure carries the errno in a category of its own.
   if (e.code() == std::errc::resource_unavailable_try_again || e.code().value() == EAGAIN)
-    return "cannot start a thread: " + e.code().message() +
-           " (the user's process limit, ulimit -u, is too low to run)";
+    return "cannot start a thread: " + e.code().message() + " (the user's process limit, ulimit -u, is too low to run)";
   return std::string("cannot go on: ") + e.what();
 }
 

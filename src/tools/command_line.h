@@ -4,8 +4,8 @@
 // with exit code 2.
 
 #include <optional>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <CLI/CLI.hpp>

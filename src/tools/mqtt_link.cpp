@@ -50,7 +50,9 @@ constexpr auto kCloseLimit = std::chrono::milliseconds(2000);
 class Link final : public MqttLink {
  public:
   Link(ClientOptions options, Topics topics, bool commands)
-      : topics_(topics), commands_(commands), store_(kSpacing),
+      : topics_(topics),
+        commands_(commands),
+        store_(kSpacing),
         client_(std::move(options), store_, [this](std::string payload) {
           if (bridge_) bridge_->command(payload);
         }) {}

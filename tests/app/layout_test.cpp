@@ -106,8 +106,8 @@ TEST_F(LayoutTest, NothingIsCutAndNothingOverlaps) {
     const bool sizedToText = w->sizeHint() == w->size() && qobject_cast<QLabel*>(w);
     if (!text.isEmpty() && !sizedToText && !w->inherits("QGroupBox")) {
       const QSize need = QFontMetrics(w->font()).size(0, text);
-      const QRect room = qobject_cast<QFrame*>(w) ? qobject_cast<QFrame*>(w)->contentsRect()
-                                                   : w->rect().adjusted(2, 2, -2, -2);
+      const QRect room =
+          qobject_cast<QFrame*>(w) ? qobject_cast<QFrame*>(w)->contentsRect() : w->rect().adjusted(2, 2, -2, -2);
       EXPECT_LE(need.width(), room.width()) << text.toStdString();
       EXPECT_LE(need.height(), room.height()) << text.toStdString();
     }
@@ -117,8 +117,7 @@ TEST_F(LayoutTest, NothingIsCutAndNothingOverlaps) {
     }
     for (QWidget* other : controls) {
       if (other == w || other->parentWidget() != parent) continue;
-      EXPECT_FALSE(w->geometry().intersects(other->geometry()))
-          << "overlaps " << other->objectName().toStdString();
+      EXPECT_FALSE(w->geometry().intersects(other->geometry())) << "overlaps " << other->objectName().toStdString();
     }
   }
   auto* nud = find<QSpinBox>("nudInputPollTime");
@@ -167,8 +166,7 @@ TEST_F(LayoutTest, TheTabKeyFollowsTheDesignedOrderOnEachPage) {
   auto& window = open();
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  for (const char* name : {"bttnRunClock", "bttnRunTimer", "bttnStop"})
-    find(name)->setEnabled(true);
+  for (const char* name : {"bttnRunClock", "bttnRunTimer", "bttnStop"}) find(name)->setEnabled(true);
 
   const auto walk = [&](int steps) {
     QStringList names;
@@ -182,10 +180,9 @@ TEST_F(LayoutTest, TheTabKeyFollowsTheDesignedOrderOnEachPage) {
     }
     return names;
   };
-  const QStringList sequencer = {
-      "bttnHide",  "bttnExit",  "linkLabel1", "tabControl1",  "bttnTest1",    "bttnTest2",
-      "bttnTest3", "bttnTest4", "bttnTest5",  "bttnTest6",    "bttnTest7",    "bttnTest8",
-      "bttnPickFile", "bttnRunClock", "bttnStop", "bttnRunTimer", "bttnHide"};
+  const QStringList sequencer = {"bttnHide",     "bttnExit",     "linkLabel1", "tabControl1",  "bttnTest1", "bttnTest2",
+                                 "bttnTest3",    "bttnTest4",    "bttnTest5",  "bttnTest6",    "bttnTest7", "bttnTest8",
+                                 "bttnPickFile", "bttnRunClock", "bttnStop",   "bttnRunTimer", "bttnHide"};
   EXPECT_EQ(walk(sequencer.size()).join(' ').toStdString(), sequencer.join(' ').toStdString());
 
   // Shift+Tab goes the other way round.
@@ -194,9 +191,8 @@ TEST_F(LayoutTest, TheTabKeyFollowsTheDesignedOrderOnEachPage) {
   EXPECT_EQ(QApplication::focusWidget(), find("bttnRunTimer"));
 
   find<QTabWidget>("tabControl1")->setCurrentIndex(1);
-  const QStringList inputs = {"bttnHide",         "bttnExit",      "linkLabel1",
-                              "tabControl1",      "nudInputPollTime", "btnPickLogDir",
-                              "bttnCtr1Res",      "bttnCtr2Res",   "bttnHide"};
+  const QStringList inputs = {"bttnHide",      "bttnExit",    "linkLabel1",  "tabControl1", "nudInputPollTime",
+                              "btnPickLogDir", "bttnCtr1Res", "bttnCtr2Res", "bttnHide"};
   EXPECT_EQ(walk(inputs.size()).join(' ').toStdString(), inputs.join(' ').toStdString());
 }
 
@@ -213,8 +209,7 @@ TEST(DesignScaleTest, ScalesEdgesSoNeighboursStayNeighbours) {
       // 0.5 rounds away from zero on both edges: 3.5 -> 4 and 10.5 -> 11.
       {0.5, 0.5, {7, 7, 14, 14}, {4, 4, 7, 7}},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ((brevant::DesignScale{c.x, c.y}.apply(c.design)), c.expected);
+  for (const auto& c : cases) EXPECT_EQ((brevant::DesignScale{c.x, c.y}.apply(c.design)), c.expected);
 
   // Two controls that touch in the design touch after any scale.
   const brevant::DesignScale odd{1.13, 0.945};

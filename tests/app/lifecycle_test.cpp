@@ -44,8 +44,7 @@ TEST_F(LifecycleTest, WithoutANotificationAreaMinimisingKeepsTheWindowInTheTaskB
 
 TEST_F(LifecycleTest, AClickOnTheIconWithAnyButtonBringsTheWindowBack) {
   open();
-  for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context,
-                      QSystemTrayIcon::MiddleClick}) {
+  for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick}) {
     window_->hide();
     icon()->show();
     emit icon()->activated(reason);
@@ -215,8 +214,7 @@ TEST_F(LifecycleTest, AReadOnlyFolderClosesQuietlyWithoutSettings) {
   QFile::remove(dir_.filePath("lorimet.ini"));
   QFile(dir_.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
   window_->close();
-  QFile(dir_.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ExeOwner);
+  QFile(dir_.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   EXPECT_FALSE(window_->isVisible());
   EXPECT_EQ(lastReport(), outputsReport(0));
   if (::geteuid() != 0) {  // root writes anyway
@@ -233,8 +231,9 @@ TEST_F(LifecycleTest, ClosingDuringARunLeavesTheClosingReportLast) {
   TickGate gate(*clock);
   open(0, true, std::move(clock));
   // Blinks at 100/100 and pulses, by clock: never ends by itself.
-  loadThroughDialog(writeSequence("blink.txt", "9:00:00,BL1,100,100\r\n9:00:00,PU2,100\r\n"
-                                                "9:00:01,BL3,100,100\r\n"));
+  loadThroughDialog(writeSequence("blink.txt",
+                                  "9:00:00,BL1,100,100\r\n9:00:00,PU2,100\r\n"
+                                  "9:00:01,BL3,100,100\r\n"));
   ASSERT_TRUE(waitFor([&] { return status() == "Ready"; }));
   QTest::mouseClick(find("bttnRunClock"), Qt::LeftButton);
   ASSERT_TRUE(waitForReports(3 + 2));

@@ -75,9 +75,8 @@ TEST_F(OpenDialogTest, TheFilterListShowsTwoNamesAndTheirPatternsApply) {
       choose(1);
       allListed = waitFor([&] { return lists(dialog, "a.txt") && lists(dialog, "b.dat") && lists(dialog, "noext"); });
       choose(0);
-      onlyTextListed = waitFor([&] {
-        return lists(dialog, "a.txt") && !lists(dialog, "b.dat") && !lists(dialog, "noext");
-      });
+      onlyTextListed =
+          waitFor([&] { return lists(dialog, "a.txt") && !lists(dialog, "b.dat") && !lists(dialog, "noext"); });
     }
     dialog->reject();
   });
@@ -111,8 +110,8 @@ TEST_F(OpenDialogTest, WorkingShowsOnlyForAFileThatIsThere) {
     whenDialogOpens([&](QFileDialog* dialog) {
       // The dialog accepts only a file that is there; it goes as the choice is made.
       if (c.goneBeforeTheLoad)
-        QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                         [path] { QFile::remove(path); }, Qt::SingleShotConnection);
+        QObject::connect(
+            dialog, &QFileDialog::fileSelected, dialog, [path] { QFile::remove(path); }, Qt::SingleShotConnection);
       typeIntoDialog(dialog, path);
     });
     QTest::mouseClick(find("bttnPickFile"), Qt::LeftButton);

@@ -33,8 +33,7 @@ struct Commit {
 };
 
 TEST_F(PollBoxTest, ATypedIntervalCountsOnceWhenCommitted) {
-  const Commit commits[] = {{"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter},
-                            {"focus leaves", Qt::Key_Tab}};
+  const Commit commits[] = {{"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"focus leaves", Qt::Key_Tab}};
   for (const auto& c : commits) {
     SCOPED_TRACE(c.how);
     writeSettings("1000", QDir::toNativeSeparators(dir_.path()));

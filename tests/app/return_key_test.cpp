@@ -19,8 +19,7 @@ struct Row {
 };
 void PrintTo(const Row& row, std::ostream* os) { *os << row.button; }
 
-class ReturnKeyTest : public WindowTest,
-                      public ::testing::WithParamInterface<std::tuple<Row, Qt::Key>> {
+class ReturnKeyTest : public WindowTest, public ::testing::WithParamInterface<std::tuple<Row, Qt::Key>> {
  public:
   // For the table's rows, which reach the fixture from outside.
   brevant::Form1& window() const { return *window_; }
@@ -44,8 +43,7 @@ class ReturnKeyTest : public WindowTest,
   }
   void press(Qt::Key key) {
     // Through the window, so the key goes wherever the focus is.
-    QTest::keyClick(window_->windowHandle(), key,
-                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QTest::keyClick(window_->windowHandle(), key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
   }
   void loadProgram() {
     loadThroughDialog(writeSequence("demo.txt", "23:59:58,ON1\r\n23:59:59,OFF1\r\n"));
@@ -73,6 +71,7 @@ class ReturnKeyTest : public WindowTest,
 class ReturnKeyOnceTest : public WindowTest {};
 
 using Fixture = ReturnKeyTest;
+// clang-format off
 const Row kRows[] = {
     {"bttnHide", nullptr, [](Fixture& f) { return f.window().isMinimized(); }},
     {"bttnExit", nullptr, [](Fixture& f) { return !f.window().isVisible(); }},
@@ -94,6 +93,7 @@ const Row kRows[] = {
     {"btnPickLogDir", [](Fixture& f) { f.noteDialog(); },
      [](Fixture& f) { return f.dialogSeen_ == "folderBrowserDialog1"; }},
 };
+// clang-format on
 
 TEST_P(ReturnKeyTest, PressesTheFocusedButton) {
   const auto& [row, key] = GetParam();

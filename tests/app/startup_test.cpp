@@ -18,8 +18,7 @@ TEST_F(StartupTest, OpensWithNoProgramFileAndOnlyOpenFileUsable) {
   EXPECT_EQ(find<QLabel>("lblSteps")->text(), "Steps Done: 0");
   EXPECT_EQ(find<QLabel>("lblcard")->text(), "K8055 Address: 2");
   EXPECT_TRUE(find("bttnPickFile")->isEnabled());
-  for (const char* name : {"bttnRunClock", "bttnRunTimer", "bttnStop"})
-    EXPECT_FALSE(find(name)->isEnabled()) << name;
+  for (const char* name : {"bttnRunClock", "bttnRunTimer", "bttnStop"}) EXPECT_FALSE(find(name)->isEnabled()) << name;
   const QColor face = QApplication::palette().color(QPalette::Button);
   for (int n = 1; n <= 8; ++n) {
     EXPECT_TRUE(find(qPrintable(QString("bttnTest%1").arg(n)))->isEnabled());
@@ -36,9 +35,8 @@ TEST_F(StartupTest, TheBoardSeesOneReadThenCodesOneTwoFiveAllOff) {
   card_.device.queueRead({0, 0xFF, 0, 0, 0, 0, 0, 0, 0});
   open(0, false);
   EXPECT_EQ(card_.device.reads(), 1);
-  const std::vector<Bytes> expected = {{0, 1, 0, 0, 0, 0, 0, 16, 16},
-                                       {0, 2, 0, 0, 0, 0, 0, 16, 16},
-                                       {0, 5, 0, 0, 0, 0, 0, 16, 16}};
+  const std::vector<Bytes> expected = {
+      {0, 1, 0, 0, 0, 0, 0, 16, 16}, {0, 2, 0, 0, 0, 0, 0, 16, 16}, {0, 5, 0, 0, 0, 0, 0, 16, 16}};
   EXPECT_EQ(reports(), expected);
 }
 
@@ -52,8 +50,7 @@ TEST_F(StartupTest, ShowsAndLogsTheStartUpReading) {
   for (int i = 0; i < 5; ++i) {
     auto* input = find(qPrintable(QString("lblInput%1").arg(i + 1)));
     EXPECT_EQ(background(input), expected[i]) << i + 1;
-    EXPECT_EQ(find<QLabel>(qPrintable(QString("lblInput%1").arg(i + 1)))->text(),
-              QString("Input %1").arg(i + 1));
+    EXPECT_EQ(find<QLabel>(qPrintable(QString("lblInput%1").arg(i + 1)))->text(), QString("Input %1").arg(i + 1));
   }
   EXPECT_EQ(find<QLabel>("lblCtrVal1")->text(), "4660");
   EXPECT_EQ(find<QLabel>("lblCtrVal2")->text(), "256");
@@ -68,8 +65,7 @@ struct PollSetting {
 };
 
 TEST_F(StartupTest, ThePollBoxShowsTheStoredIntervalWithItsThousandsSeparator) {
-  const PollSetting cases[] = {{nullptr, 1000}, {"250", 250}, {"5000", 5000},
-                               {"50", 1000},    {"1,000", 1000}};
+  const PollSetting cases[] = {{nullptr, 1000}, {"250", 250}, {"5000", 5000}, {"50", 1000}, {"1,000", 1000}};
   const QByteArray home = qgetenv("HOME");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file ? c.file : "no file");

@@ -70,8 +70,8 @@ TEST_F(TestButtonsTest, AQuickDoubleClickEndsOff) {
   QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {}, centreOf(button(2)));
   ASSERT_TRUE(waitForReports(startReports_ + 4));
   QTest::qWait(200);  // nothing more comes
-  EXPECT_EQ(since(), (std::vector<Bytes>{outputsReport(0x02), outputsReport(0), outputsReport(0x02),
-                                         outputsReport(0)}));
+  EXPECT_EQ(since(),
+            (std::vector<Bytes>{outputsReport(0x02), outputsReport(0), outputsReport(0x02), outputsReport(0)}));
 }
 
 TEST_F(TestButtonsTest, TheKeyboardDoesNothing) {
@@ -117,6 +117,7 @@ class LostReleaseTest : public TestButtonsTest, public ::testing::WithParamInter
   std::unique_ptr<QMenu> menu_;
 };
 
+// clang-format off
 const Way kWays[] = {
     {"WindowHides", [](LostReleaseTest& f) { f.window().hide(); }},
     {"WindowMinimised", [](LostReleaseTest& f) { f.window().showMinimized(); }},
@@ -141,6 +142,7 @@ const Way kWays[] = {
        f.window().findChild<QTabWidget*>("tabControl1")->setCurrentIndex(1);
      }},
 };
+// clang-format on
 
 TEST_P(LostReleaseTest, SwitchesOffOnceAndTheLateReleaseDoesNothing) {
   window_->activateWindow();
@@ -151,8 +153,8 @@ TEST_P(LostReleaseTest, SwitchesOffOnceAndTheLateReleaseDoesNothing) {
   ASSERT_TRUE(waitForReports(startReports_ + 2));
   GetParam().second(*this);
   ASSERT_TRUE(waitForReports(startReports_ + 4));
-  EXPECT_EQ(since(), (std::vector<Bytes>{outputsReport(0x01), outputsReport(0x01), outputsReport(0),
-                                         outputsReport(0)}));
+  EXPECT_EQ(since(),
+            (std::vector<Bytes>{outputsReport(0x01), outputsReport(0x01), outputsReport(0), outputsReport(0)}));
   EXPECT_TRUE(waitFor([&] { return background(light(1)) != green(); }));
   EXPECT_FALSE(button(1)->isDown());
   // The releases come after all, wherever the pointer now is.

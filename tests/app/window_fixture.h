@@ -7,15 +7,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -69,8 +69,7 @@ class WindowTest : public ::testing::Test {
   }
 
   // Builds the window as main does; `show` also shows it and waits.
-  brevant::Form1& open(short address = 0, bool show = true,
-                       std::unique_ptr<brevant::platform::Clock> clock = nullptr) {
+  brevant::Form1& open(short address = 0, bool show = true, std::unique_ptr<brevant::platform::Clock> clock = nullptr) {
     window_ = clock ? std::make_unique<brevant::Form1>(&card_.device, address, std::move(clock))
                     : std::make_unique<brevant::Form1>(&card_.device, address);
     if (show) {

@@ -97,8 +97,11 @@ TEST_F(ProgramTest, LoadsReachTheRunSinkAsChangesOfState) {
       // A file that is not there changes nothing: the good one stays runnable.
       {"GoodThenMissing", {"0:00:01,ON1\n", std::nullopt}, {"Working...", "Ready", "Can't open file."}, true, {0}},
       // A failed load is never run, not even the table of the one before.
-      {"GoodThenBad", {"0:00:01,ON1\n", "0:00:01,ON9\n"},
-       {"Working...", "Ready", "Working...", "Parameter Error at 00:00:01"}, false, {0, 0}},
+      {"GoodThenBad",
+       {"0:00:01,ON1\n", "0:00:01,ON9\n"},
+       {"Working...", "Ready", "Working...", "Parameter Error at 00:00:01"},
+       false,
+       {0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

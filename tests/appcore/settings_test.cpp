@@ -61,33 +61,31 @@ std::string euros(int n) {
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsRead,
     ::testing::Values(
-        ReadCase{"AsWritten", "500\r\nD:\\Logs\r\n", Settings{500, "D:\\Logs"}},
-        ReadCase{"Empty", "", std::nullopt},
+        ReadCase{"AsWritten", "500\r\nD:\\Logs\r\n", Settings{500, "D:\\Logs"}}, ReadCase{"Empty", "", std::nullopt},
         ReadCase{"SpacesAroundTheNumber", "  250  \r\nD:\\Logs\r\n", Settings{250, "D:\\Logs"}},
         ReadCase{"TabsAroundTheNumber", "\t250\t\r\nx\r\n", Settings{250, "x"}},
         ReadCase{"LeadingPlus", "+250\r\nx\r\n", Settings{250, "x"}},
         ReadCase{"ThousandsSeparator", "1,000\r\nD:\\Logs\r\n", std::nullopt},
         ReadCase{"DecimalPoint", "1000.0\r\nD:\\Logs\r\n", std::nullopt},
         ReadCase{"SpaceInsideTheNumber", "1 000\r\nx\r\n", std::nullopt},
-        ReadCase{"NotANumber", "fast\r\nx\r\n", std::nullopt},
-        ReadCase{"EmptyFirstLine", "\r\nx\r\n", std::nullopt},
-        ReadCase{"SignAlone", "-\r\nx\r\n", std::nullopt},
-        ReadCase{"BelowTheRange", "99\r\nx\r\n", std::nullopt},
+        ReadCase{"NotANumber", "fast\r\nx\r\n", std::nullopt}, ReadCase{"EmptyFirstLine", "\r\nx\r\n", std::nullopt},
+        ReadCase{"SignAlone", "-\r\nx\r\n", std::nullopt}, ReadCase{"BelowTheRange", "99\r\nx\r\n", std::nullopt},
         ReadCase{"Negative", "-500\r\nx\r\n", std::nullopt},
         ReadCase{"LowestInRange", "100\r\nx\r\n", Settings{100, "x"}},
         ReadCase{"HighestInRange", "999999\r\nx\r\n", Settings{999999, "x"}},
         ReadCase{"AboveTheRange", "1000000\r\nx\r\n", std::nullopt},
-        ReadCase{"BeyondInt32", "99999999999\r\nx\r\n", std::nullopt},
-        ReadCase{"OneLine", "500", Settings{500, ""}},
+        ReadCase{"BeyondInt32", "99999999999\r\nx\r\n", std::nullopt}, ReadCase{"OneLine", "500", Settings{500, ""}},
         ReadCase{"OneLineWithItsEnd", "500\r\n", Settings{500, ""}},
         ReadCase{"EmptySecondLine", "500\r\n\r\n", Settings{500, ""}},
         ReadCase{"ThreeLines", "500\r\nD:\\Logs\r\nmore\r\n", Settings{500, "D:\\Logs"}},
         ReadCase{"LfEnds", "500\nD:\\Logs\n", Settings{500, "D:\\Logs"}},
         ReadCase{"CrEnds", "500\rD:\\Logs\r", Settings{500, "D:\\Logs"}},
-        ReadCase{"FolderTakenUnchanged", "500\r\n  /no/such folder/ \r\n",
-                 Settings{500, "  /no/such folder/ "}},
+        ReadCase{"FolderTakenUnchanged", "500\r\n  /no/such folder/ \r\n", Settings{500, "  /no/such folder/ "}},
         ReadCase{"Utf8Folder", "500\r\n/home/j\xC3\xBCrgen\r\n", Settings{500, "/home/j\xC3\xBCrgen"}},
-        ReadCase{"Utf8Bom", "\xEF\xBB\xBF" "250\r\nD:\\Logs\r\n", Settings{250, "D:\\Logs"}},
+        ReadCase{"Utf8Bom",
+                 "\xEF\xBB\xBF"
+                 "250\r\nD:\\Logs\r\n",
+                 Settings{250, "D:\\Logs"}},
         ReadCase{"Utf8BomAlone", "\xEF\xBB\xBF", std::nullopt},
         ReadCase{"Utf16LeBom", utf16le("250\r\nD:\\Logs\r\n"), Settings{250, "D:\\Logs"}},
         ReadCase{"Utf16BeBom", utf16be("250\r\nD:\\Logs\r\n"), Settings{250, "D:\\Logs"}},
@@ -102,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"NoBreakSpaceIsNoControl", "500\r\n/tmp/\xC2\xA0\r\n", Settings{500, "/tmp/\xC2\xA0"}},
         ReadCase{"Latin1BytesAreNoControl", "500\r\n/tmp/caf\xE9\x85\r\n", Settings{500, "/tmp/caf\xE9\x85"}},
         ReadCase{"ControlsAfterLine2AreIgnored", "500\r\nx\r\n\x01\0\r\n", Settings{500, "x"}},
-        ReadCase{"AtTheSizeLimit", "500\r\n" + std::string(4089, 'a') + "\r\n",
-                 Settings{500, std::string(4089, 'a')}},
+        ReadCase{"AtTheSizeLimit", "500\r\n" + std::string(4089, 'a') + "\r\n", Settings{500, std::string(4089, 'a')}},
         ReadCase{"OverTheSizeLimit", "500\r\n" + std::string(4090, 'a') + "\r\n", std::nullopt},
         // Within 4 KiB as UTF-16, longer than any path as UTF-8.
         ReadCase{"FolderLongerThanAnyPath", utf16le("500\r\n") + euros(1400), std::nullopt}),
@@ -175,10 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, SettingsFileKinds,
     ::testing::Values(
         KindCase{"Pipe", [](const auto& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, false},
-        KindCase{"LinkToDevZero",
-                 [](const auto& f) { std::filesystem::create_symlink("/dev/zero", f); }, false},
-        KindCase{"LinkToDevUrandom",
-                 [](const auto& f) { std::filesystem::create_symlink("/dev/urandom", f); }, false},
+        KindCase{"LinkToDevZero", [](const auto& f) { std::filesystem::create_symlink("/dev/zero", f); }, false},
+        KindCase{"LinkToDevUrandom", [](const auto& f) { std::filesystem::create_symlink("/dev/urandom", f); }, false},
         KindCase{"SparseGigabyte",
                  [](const auto& f) {
                    writeFile(f, "300\r\n/var/log\r\n");
@@ -186,8 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  false},
         KindCase{"ProcFileThatNeverEnds",  // a regular file of size 0 that reads on and on
-                 [](const auto& f) { std::filesystem::create_symlink("/proc/self/pagemap", f); },
-                 false},
+                 [](const auto& f) { std::filesystem::create_symlink("/proc/self/pagemap", f); }, false},
         KindCase{"LinkToARegularFile",
                  [](const auto& f) {
                    writeFile(f.string() + ".real", "300\r\n/var/log\r\n");
@@ -202,8 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
 // takes its configuration; any other user takes what is there.
 struct TrustCase {
   const char* name;
-  bool asRoot;          // who reads: root, or a user
-  bool readersOwn;      // the file is the reader's, else another user's
+  bool asRoot;      // who reads: root, or a user
+  bool readersOwn;  // the file is the reader's, else another user's
   mode_t mode;
   const char* refusal;  // nullptr: the file is taken
 };
@@ -262,20 +256,19 @@ TEST_P(SettingsTrust, RootTakesOnlyAFileNoOneElseCanHaveWritten) {
 constexpr const char* kNotRoots = "not owned by root";
 constexpr const char* kWritable = "writable by group or others";
 
-INSTANTIATE_TEST_SUITE_P(
-    Owners, SettingsTrust,
-    ::testing::Values(TrustCase{"RootsOwn", true, true, 0644, nullptr},
-                      TrustCase{"RootsOwnPrivate", true, true, 0600, nullptr},
-                      TrustCase{"RootsOwnGroupMayWrite", true, true, 0664, kWritable},
-                      TrustCase{"RootsOwnOthersMayWrite", true, true, 0646, kWritable},
-                      TrustCase{"RootsOwnAllMayWrite", true, true, 0666, kWritable},
-                      TrustCase{"AnotherUsersForRoot", true, false, 0644, kNotRoots},
-                      TrustCase{"AnotherUsersPrivateForRoot", true, false, 0600, kNotRoots},
-                      TrustCase{"UsersOwn", false, true, 0644, nullptr},
-                      TrustCase{"UsersOwnAllMayWrite", false, true, 0666, nullptr},
-                      TrustCase{"AnotherUsersForAUser", false, false, 0644, nullptr},
-                      TrustCase{"AnotherUsersAllMayWriteForAUser", false, false, 0666, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Owners, SettingsTrust,
+                         ::testing::Values(TrustCase{"RootsOwn", true, true, 0644, nullptr},
+                                           TrustCase{"RootsOwnPrivate", true, true, 0600, nullptr},
+                                           TrustCase{"RootsOwnGroupMayWrite", true, true, 0664, kWritable},
+                                           TrustCase{"RootsOwnOthersMayWrite", true, true, 0646, kWritable},
+                                           TrustCase{"RootsOwnAllMayWrite", true, true, 0666, kWritable},
+                                           TrustCase{"AnotherUsersForRoot", true, false, 0644, kNotRoots},
+                                           TrustCase{"AnotherUsersPrivateForRoot", true, false, 0600, kNotRoots},
+                                           TrustCase{"UsersOwn", false, true, 0644, nullptr},
+                                           TrustCase{"UsersOwnAllMayWrite", false, true, 0666, nullptr},
+                                           TrustCase{"AnotherUsersForAUser", false, false, 0644, nullptr},
+                                           TrustCase{"AnotherUsersAllMayWriteForAUser", false, false, 0666, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A link another user made in a folder anyone may write would let them
 // choose which of root's files is read.
@@ -310,14 +303,14 @@ TEST(SettingsWriter, LeavesTwoLinesWithCrLf) {
   ASSERT_TRUE(iniWriter({1000, "C:\\"}, dir.path()));
   EXPECT_EQ(readFile(dir.path() / kSettingsFileName), "1000\r\nC:\\\r\n");
   ASSERT_TRUE(iniWriter({250, ""}, dir.path()));
-  EXPECT_EQ(readFile(dir.path() / kSettingsFileName), "250\r\n\r\n");  // an empty folder, an empty line
+  EXPECT_EQ(readFile(dir.path() / kSettingsFileName), "250\r\n\r\n");     // an empty folder, an empty line
   EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});  // no temporary left
 }
 
 TEST(SettingsWriter, WhatItWritesReadsBack) {
   TempDir dir;
-  for (const Settings& s : {Settings{100, "/var/log/lorimet"}, Settings{999999, " spaced "},
-                            Settings{1000, ""}, Settings{300, "/home/j\xC3\xBCrgen"}}) {
+  for (const Settings& s : {Settings{100, "/var/log/lorimet"}, Settings{999999, " spaced "}, Settings{1000, ""},
+                            Settings{300, "/home/j\xC3\xBCrgen"}}) {
     ASSERT_TRUE(iniWriter(s, dir.path()));
     EXPECT_EQ(iniReader(dir.path()), s);
   }
@@ -353,10 +346,9 @@ constexpr std::size_t kLongerThanAnyPath = 5000;
 // Written, such a folder would come back cut at its line break, or as the
 // defaults.
 TEST(SettingsWriter, AFolderWithAControlCharacterKeepsTheOldFile) {
-  for (const std::string& folder :
-       {std::string("/tmp/new\nline"), std::string("/tmp/carriage\rreturn"), std::string("/tmp/ends\r\n"),
-        std::string("\n"), std::string("/tmp/victim\0/x", 14), std::string("/tmp/a\tb"),
-        std::string(kLongerThanAnyPath, 'a')}) {
+  for (const std::string& folder : {std::string("/tmp/new\nline"), std::string("/tmp/carriage\rreturn"),
+                                    std::string("/tmp/ends\r\n"), std::string("\n"), std::string("/tmp/victim\0/x", 14),
+                                    std::string("/tmp/a\tb"), std::string(kLongerThanAnyPath, 'a')}) {
     SCOPED_TRACE(testing::PrintToString(folder));
     TempDir dir;
     writeFile(dir.path() / kSettingsFileName, "700\r\nold\r\n");
@@ -372,8 +364,7 @@ TEST(SettingsWriter, AReadOnlyFolderKeepsTheOldFile) {
 #endif
   TempDir dir;
   writeFile(dir.path() / kSettingsFileName, "700\r\nold\r\n");
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   {
     const testing_support::OrdinaryUser user({dir.path()});
     ASSERT_TRUE(user.ok());

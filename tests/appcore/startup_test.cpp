@@ -23,8 +23,8 @@ class StartUp : public ::testing::Test {
  protected:
   void SetUp() override {
     runtime = std::filesystem::temp_directory_path() /
-              ("brevant-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-               "-" + std::to_string(::getpid()));
+              ("brevant-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(::getpid()));
     std::filesystem::create_directories(runtime);
     ::setenv("XDG_RUNTIME_DIR", runtime.string().c_str(), 1);
   }
@@ -162,7 +162,7 @@ TEST_F(StartUp, ABoardAnotherCopyDrivesIsLeftAlone) {
   EXPECT_EQ(t->opened, std::vector<std::string>{"/dev/hidraw3"});
   delete r.board;
 
-#ifndef _WIN32  // Windows: the named mutex is held until the process ends
+#ifndef _WIN32     // Windows: the named mutex is held until the process ends
   runtime /= "x";  // a fresh instance lock, the card lock still held
   std::filesystem::create_directories(runtime);
   ::setenv("XDG_RUNTIME_DIR", runtime.string().c_str(), 1);
@@ -209,9 +209,9 @@ TEST(InitCard, ReadsOnceThenPutsTheBoardInAKnownState) {
   EXPECT_EQ(card._card.address, 2);
   EXPECT_EQ(card._card.digIns, 0x11);
   EXPECT_EQ(card._card.ctr1, 4660);
-  EXPECT_EQ(card.device.written(), (std::vector<Bytes>{{0, 1, 0, 0, 0, 0, 0, 16, 16},
-                                                       {0, 2, 0, 0, 0, 0, 0, 16, 16},
-                                                       {0, 5, 0, 0, 0, 0, 0, 16, 16}}));
+  EXPECT_EQ(card.device.written(),
+            (std::vector<Bytes>{
+                {0, 1, 0, 0, 0, 0, 0, 16, 16}, {0, 2, 0, 0, 0, 0, 0, 16, 16}, {0, 5, 0, 0, 0, 0, 0, 16, 16}}));
 }
 
 TEST(InitCard, FailedReadLeavesZeros) {

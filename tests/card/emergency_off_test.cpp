@@ -88,14 +88,13 @@ TEST_P(EmergencyOffCases, SendsTheAllOffReportOnceAndClosesTheCard) {
   EXPECT_EQ(card->VK_Read(), c.arm || c.closeFirst ? -1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EmergencyOffCases,
-    ::testing::Values(Case{"Armed", true, false, {kRunning, kAllOff}},
-                      // Before start-up is done there is no report to send.
-                      Case{"NotArmed", false, false, {kRunning}},
-                      // The closing report was the last; nothing follows it.
-                      Case{"AfterTheClosingReport", true, true, {kRunning, kAllOff}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EmergencyOffCases,
+                         ::testing::Values(Case{"Armed", true, false, {kRunning, kAllOff}},
+                                           // Before start-up is done there is no report to send.
+                                           Case{"NotArmed", false, false, {kRunning}},
+                                           // The closing report was the last; nothing follows it.
+                                           Case{"AfterTheClosingReport", true, true, {kRunning, kAllOff}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The crash guard reaches the card through the one live card: once it went,
 // a crash sends nothing through its dangling board.
@@ -110,7 +109,7 @@ TEST_F(EmergencyOff, ACardThatWentIsNotSwitchedOff) {
 
 // Crashes in a child process: the board's last report is the all-off one,
 // and the child still dies of what killed it.
-#ifndef _WIN32  // a death by signal, as POSIX reports it
+#ifndef _WIN32                   // a death by signal, as POSIX reports it
 volatile int deepest = 1 << 30;  // never reached: the stack ends first
 
 [[gnu::noinline]] int recurse(int depth) {
@@ -126,7 +125,9 @@ void throwOnAThread() {
 void overflowTheStack() { recurse(0); }
 // A thread of its own gets no alternate stack unless it is started through
 // startThread, as the program's threads are.
-void overflowOnAStartedThread() { brevant::platform::startThread([] { recurse(0); }).join(); }
+void overflowOnAStartedThread() {
+  brevant::platform::startThread([] { recurse(0); }).join();
+}
 void overflowOnAPoolThread() {
   auto timers = brevant::platform::makeAsioTimerFactory(2);
   auto timer = timers->makeOneShot([](std::uint64_t) { recurse(0); });

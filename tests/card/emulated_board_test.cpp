@@ -21,9 +21,8 @@ using testing_support::toBytes;
 class EmulatedBoard : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("emulated-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() / ("emulated-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                       "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
@@ -33,8 +32,7 @@ class EmulatedBoard : public ::testing::Test {
   }
 
   std::unique_ptr<tamsel::HidDevice> openFirst(const std::string& cards) {
-    transport = tamsel::makeEmulatedTransport(
-        {cards, (dir / "trace").string(), (dir / "control").string()});
+    transport = tamsel::makeEmulatedTransport({cards, (dir / "trace").string(), (dir / "control").string()});
     auto list = transport->enumerate();
     return transport->open(list->at(0).path, nullptr);
   }
@@ -85,8 +83,7 @@ TEST_F(EmulatedBoard, InputsFollowTheOutputsInTheInputBitOrder) {
   auto d = openFirst("0");
   struct {
     std::uint8_t outs, digital;
-  } cases[] = {{0x01, 0x10}, {0x02, 0x20}, {0x04, 0x01}, {0x08, 0x40}, {0x10, 0x80},
-               {0xE0, 0x00}, {0x1F, 0xF1}};
+  } cases[] = {{0x01, 0x10}, {0x02, 0x20}, {0x04, 0x01}, {0x08, 0x40}, {0x10, 0x80}, {0xE0, 0x00}, {0x1F, 0xF1}};
   for (auto c : cases) {
     ASSERT_TRUE(write(*d, 5, c.outs));
     EXPECT_EQ(read(*d)[1], c.digital) << "outputs " << int(c.outs);
@@ -138,7 +135,7 @@ TEST_F(EmulatedBoard, AnAbsentOrUnpluggedBoardIsNotListedUntilPlugged) {
     const char* control;
     bool listed;
   } cases[] = {
-      {"absent\n", false},        {"absent\nplug\n", true}, {"unplug\n", false},
+      {"absent\n", false},       {"absent\nplug\n", true}, {"unplug\n", false},
       {"plug\nunplug\n", false}, {"loopback\n", true},     {"inputs 1 2 3 4 5\n", true},
   };
   for (const auto& c : cases) {
@@ -171,15 +168,14 @@ TEST_F(EmulatedBoard, TracesEveryReportThatWentThrough) {
   write(*d, 5, 0x00);  // failed: not traced
   const auto lines = trace();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\d{16} 2 OUT 00 05 85 00 00 00 00 10 10)")))
-      << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\d{16} 2 OUT 00 05 85 00 00 00 00 10 10)"))) << lines[0];
   EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\d{16} 2 IN 00 11 00 [0-9A-F]{2} [0-9A-F]{2} 01 00 00 00)")))
       << lines[1];
   const long long t0 = std::stoll(lines[0]), t1 = std::stoll(lines[1]);
   EXPECT_LE(t0, t1);
-  const long long now = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+  const long long now =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   EXPECT_NEAR(static_cast<double>(now), static_cast<double>(t1), 60e6) << "wall-clock microseconds";
 }
 

@@ -10,9 +10,9 @@ namespace {
 // A device as the system shows it: reports already queued, then what later
 // reads give (a report, nothing, or a failure), each one-byte reports here.
 struct QueuedDevice {
-  std::deque<int> queued;        // report values, oldest first
-  std::deque<int> later;         // what reads give once the queue is empty: value, 0 = none, -1 = failure
-  std::vector<int> waits;        // the timeout of every read
+  std::deque<int> queued;  // report values, oldest first
+  std::deque<int> later;   // what reads give once the queue is empty: value, 0 = none, -1 = failure
+  std::vector<int> waits;  // the timeout of every read
   int operator()(unsigned char* buffer, std::size_t, int timeoutMs) {
     waits.push_back(timeoutMs);
     if (!queued.empty()) {
@@ -45,9 +45,9 @@ TEST(NewestReport, WaitsForTheNextReportWhenNoneIsQueued) {
     unsigned char out;
   };
   const Case cases[] = {
-      {{7}, 1, 7},    // a report comes
-      {{0}, 0, 42},   // none within the wait: nothing is changed
-      {{-1}, -1, 42}, // the device failed
+      {{7}, 1, 7},     // a report comes
+      {{0}, 0, 42},    // none within the wait: nothing is changed
+      {{-1}, -1, 42},  // the device failed
   };
   for (const Case& c : cases) {
     QueuedDevice device{{}, c.later, {}};

@@ -55,18 +55,27 @@ const auto board2b = dev("/dev/hidraw4", 0x10CF, 0x5502);
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenBoard,
     ::testing::Values(
-        OpenCase{"boards 0 and 2, ask 2", {mouse, board0, board2}, {}, false, 2, "/dev/hidraw2",
-                 {"/dev/hidraw2"}},
+        OpenCase{"boards 0 and 2, ask 2", {mouse, board0, board2}, {}, false, 2, "/dev/hidraw2", {"/dev/hidraw2"}},
         OpenCase{"boards 0 and 2, ask 1", {mouse, board0, board2}, {}, false, 1, nullptr, {}},
-        OpenCase{"held by another program ends the search", {board2, board2b}, {"/dev/hidraw2"},
-                 false, 2, nullptr, {"/dev/hidraw2"}},
-        OpenCase{"two boards at one address: the first", {board2, board2b}, {}, false, 2,
-                 "/dev/hidraw2", {"/dev/hidraw2"}},
+        OpenCase{"held by another program ends the search",
+                 {board2, board2b},
+                 {"/dev/hidraw2"},
+                 false,
+                 2,
+                 nullptr,
+                 {"/dev/hidraw2"}},
+        OpenCase{
+            "two boards at one address: the first", {board2, board2b}, {}, false, 2, "/dev/hidraw2", {"/dev/hidraw2"}},
         OpenCase{"no HID device at all", {}, {}, false, 0, nullptr, {}},
         OpenCase{"same vendor, other product", {other}, {}, false, 0, nullptr, {}},
         OpenCase{"enumeration fails", {board0}, {}, true, 0, nullptr, {}},
         OpenCase{"an interface without identity ends the search",
-                 {dev("/dev/hidraw9", 0, 0, false), board0}, {}, false, 0, nullptr, {}},
+                 {dev("/dev/hidraw9", 0, 0, false), board0},
+                 {},
+                 false,
+                 0,
+                 nullptr,
+                 {}},
         OpenCase{"address outside one digit", {board0}, {}, false, 10, nullptr, {}}));
 
 struct FailureCase {
@@ -96,15 +105,14 @@ TEST_P(OpenBoardFailure, NamesTheDeviceTheErrorAndTheReason) {
   EXPECT_EQ(f.reason, c.expectReason);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OpenBoardFailure,
-    ::testing::Values(
-        FailureCase{"PermissionDenied", tamsel::OpenError::PermissionDenied, "permission denied",
-                    "permission denied"},
-        FailureCase{"InUse", tamsel::OpenError::InUse, "in use by another program",
-                    "in use by another program"},
-        FailureCase{"OtherWithoutWords", tamsel::OpenError::Other, "", "it could not be opened"}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, OpenBoardFailure,
+                         ::testing::Values(FailureCase{"PermissionDenied", tamsel::OpenError::PermissionDenied,
+                                                       "permission denied", "permission denied"},
+                                           FailureCase{"InUse", tamsel::OpenError::InUse, "in use by another program",
+                                                       "in use by another program"},
+                                           FailureCase{"OtherWithoutWords", tamsel::OpenError::Other, "",
+                                                       "it could not be opened"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(OpenBoardSuccess, LeavesTheFailureAlone) {
   auto t = std::make_unique<ScriptedTransport>();

@@ -34,14 +34,17 @@ TEST_P(OutputReport, CarriesTheRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputReport,
-    ::testing::Values(
-        OutCase{"outputs 1, 3 and 8 on", 0x85, 0, 0, 5, {0, 5, 0x85, 0, 0, 0, 0, 0x10, 0x10}},
-        OutCase{"all off", 0x00, 0, 0, 5, {0, 5, 0, 0, 0, 0, 0, 0x10, 0x10}},
-        OutCase{"counter 1 reset, outputs 2 and 4 on", 0x0A, 0, 0, 3,
-                {0, 3, 0x0A, 0, 0, 0, 0, 0x10, 0x10}},
-        OutCase{"counter 2 reset", 0xFF, 0, 0, 4, {0, 4, 0xFF, 0, 0, 0, 0, 0x10, 0x10}},
-        OutCase{"only the low 8 bits of the code and out3/out4", 0, 0x1234, -1, 0x105,
-                {0, 5, 0, 0x34, 0xFF, 0, 0, 0x10, 0x10}}));
+    ::testing::Values(OutCase{"outputs 1, 3 and 8 on", 0x85, 0, 0, 5, {0, 5, 0x85, 0, 0, 0, 0, 0x10, 0x10}},
+                      OutCase{"all off", 0x00, 0, 0, 5, {0, 5, 0, 0, 0, 0, 0, 0x10, 0x10}},
+                      OutCase{
+                          "counter 1 reset, outputs 2 and 4 on", 0x0A, 0, 0, 3, {0, 3, 0x0A, 0, 0, 0, 0, 0x10, 0x10}},
+                      OutCase{"counter 2 reset", 0xFF, 0, 0, 4, {0, 4, 0xFF, 0, 0, 0, 0, 0x10, 0x10}},
+                      OutCase{"only the low 8 bits of the code and out3/out4",
+                              0,
+                              0x1234,
+                              -1,
+                              0x105,
+                              {0, 5, 0, 0x34, 0xFF, 0, 0, 0x10, 0x10}}));
 
 struct InCase {
   const char* what;
@@ -67,10 +70,8 @@ TEST_P(InputReport, FillsTheRecord) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputReport,
     ::testing::Values(
-        InCase{"byte 2 is ignored", {0, 0x11, 0x7F, 0x80, 0xFF, 0x34, 0x12, 0x00, 0x01}, 0x11, 128,
-               255, 4660, 256},
-        InCase{"counters at their top", {0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, 0, 0, 0, 65535,
-               65535},
+        InCase{"byte 2 is ignored", {0, 0x11, 0x7F, 0x80, 0xFF, 0x34, 0x12, 0x00, 0x01}, 0x11, 128, 255, 4660, 256},
+        InCase{"counters at their top", {0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, 0, 0, 0, 65535, 65535},
         InCase{"bits 1 to 3 kept whole", {0, 0x0E, 0, 0, 0, 0, 0, 0, 0}, 0x0E, 0, 0, 0, 0}));
 
 TEST(CardExchange, FailedReadKeepsTheOldValues) {

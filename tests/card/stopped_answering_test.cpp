@@ -41,8 +41,7 @@ TEST_P(StoppedAnswering, IsToldOnceAtTheFirstFailedExchange) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoppedAnswering,
                          ::testing::Values(StopCase{"ReadsFail", true, false, 1},
-                                           StopCase{"WritesFail", false, true, 1},
-                                           StopCase{"BothFail", true, true, 1},
+                                           StopCase{"WritesFail", false, true, 1}, StopCase{"BothFail", true, true, 1},
                                            StopCase{"BothAnswer", false, false, 0}),
                          [](const auto& info) { return std::string(info.param.what); });
 

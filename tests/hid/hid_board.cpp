@@ -50,19 +50,21 @@ std::atomic<bool> stopAsked = false;
 void onStopSignal(int) { stopAsked = true; }
 
 // Vendor page, 8 bytes in, 8 bytes out, no report ID.
+// clang-format off
 const std::uint8_t kDescriptor[] = {
     0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,
     0x95, 0x08, 0x09, 0x01, 0x81, 0x02, 0x95, 0x08, 0x09, 0x01, 0x91, 0x02, 0xC0,
 };
+// clang-format on
 
 std::mutex traceMutex;
 std::FILE* traceFile = nullptr;
 std::string stateFile;
 
 void record(int address, const std::uint8_t* bytes, int size) {
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
+  const auto micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   std::string line = std::to_string(micros) + " " + std::to_string(address) + " OUT";
   char hex[4];
   for (int i = 0; i < size; ++i) {
@@ -83,8 +85,8 @@ void state(const std::string& line) {
 
 struct Board {
   int address = 0;
-  std::string node;                  // /dev/hidrawN
-  std::vector<std::string> syspaths; // top-down
+  std::string node;                   // /dev/hidrawN
+  std::vector<std::string> syspaths;  // top-down
   UMockdevIoctlBase* handler = nullptr;
   int fd = -1;  // the test bed's side of the node
   std::atomic<bool> gone = false;
@@ -112,8 +114,7 @@ gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
     const int size = sizeof kDescriptor;
     std::memcpy(out->data, &size, sizeof size);
   } else if (request == HIDIOCGRDESC) {
-    UMockdevIoctlData* out =
-        umockdev_ioctl_data_resolve(arg, 0, sizeof(hidraw_report_descriptor), &error);
+    UMockdevIoctlData* out = umockdev_ioctl_data_resolve(arg, 0, sizeof(hidraw_report_descriptor), &error);
     if (out == nullptr) return FALSE;
     auto* d = reinterpret_cast<hidraw_report_descriptor*>(out->data);
     d->size = sizeof kDescriptor;
@@ -150,9 +151,7 @@ void onConnected(UMockdevIoctlBase*, UMockdevIoctlClient*, gpointer data) {
   ++board->clients;
   state("opened " + board->node);
 }
-void onVanished(UMockdevIoctlBase*, UMockdevIoctlClient*, gpointer data) {
-  --static_cast<Board*>(data)->clients;
-}
+void onVanished(UMockdevIoctlBase*, UMockdevIoctlClient*, gpointer data) { --static_cast<Board*>(data)->clients; }
 
 std::vector<std::unique_ptr<Board>> boards;
 int nextNode = 0;
@@ -164,9 +163,8 @@ std::string add(const char* subsystem, const std::string& name, const std::strin
   for (auto& s : properties) p.push_back(s.data());
   a.push_back(nullptr);
   p.push_back(nullptr);
-  gchar* path = umockdev_testbed_add_devicev(bed, subsystem, name.c_str(),
-                                             parent.empty() ? nullptr : parent.c_str(), a.data(),
-                                             p.data());
+  gchar* path = umockdev_testbed_add_devicev(bed, subsystem, name.c_str(), parent.empty() ? nullptr : parent.c_str(),
+                                             a.data(), p.data());
   if (path == nullptr) {
     std::fprintf(stderr, "hid-board: cannot add %s\n", name.c_str());
     std::exit(2);
@@ -187,19 +185,16 @@ void plug(int address) {
   char hidId[40];
   std::snprintf(hidId, sizeof hidId, "0003:000010CF:0000%04X", 0x5500 + address);
   const std::string port = "1-" + std::to_string(n + 1);
-  const std::string usb =
-      add("usb", port, "",
-          {"idVendor", "10cf", "idProduct", pid, "busnum", "1", "devnum", std::to_string(n + 2),
-           "bcdDevice", "0100", "manufacturer", "Velleman", "product", "USB K8055"},
-          {"DEVTYPE", "usb_device", "BUSNUM", "001", "DEVNUM", std::to_string(n + 2)});
-  const std::string intf = add("usb", port + ":1.0", usb, {"bInterfaceNumber", "00"},
-                               {"DEVTYPE", "usb_interface"});
+  const std::string usb = add("usb", port, "",
+                              {"idVendor", "10cf", "idProduct", pid, "busnum", "1", "devnum", std::to_string(n + 2),
+                               "bcdDevice", "0100", "manufacturer", "Velleman", "product", "USB K8055"},
+                              {"DEVTYPE", "usb_device", "BUSNUM", "001", "DEVNUM", std::to_string(n + 2)});
+  const std::string intf = add("usb", port + ":1.0", usb, {"bInterfaceNumber", "00"}, {"DEVTYPE", "usb_interface"});
   char hidName[32];
   std::snprintf(hidName, sizeof hidName, "0003:10CF:%04X.%04X", 0x5500 + address, n + 1);
-  const std::string hid =
-      add("hid", hidName, intf, {},
-          {"HID_ID", hidId, "HID_NAME", "Velleman USB K8055",
-           "HID_UNIQ", "", "HID_PHYS", "usb-0000:00:01.0-" + std::to_string(n + 1) + "/input0"});
+  const std::string hid = add("hid", hidName, intf, {},
+                              {"HID_ID", hidId, "HID_NAME", "Velleman USB K8055", "HID_UNIQ", "", "HID_PHYS",
+                               "usb-0000:00:01.0-" + std::to_string(n + 1) + "/input0"});
   umockdev_testbed_set_attribute_binary(bed, hid.c_str(), "report_descriptor", const_cast<guint8*>(kDescriptor),
                                         sizeof kDescriptor);
   const std::string raw = add("hidraw", hidraw, hid, {"dev", "241:" + std::to_string(n)},
@@ -322,7 +317,8 @@ void apply(const std::string& line) {
     if (v.size() != 5 && v.size() != 10) return;
     for (std::size_t i = 0; i < v.size(); i += 5) {
       // D, 0, A1, A2, C1 low, C1 high, C2 low, C2 high
-      const std::uint8_t r[8] = {static_cast<std::uint8_t>(v[i]), 0,
+      const std::uint8_t r[8] = {static_cast<std::uint8_t>(v[i]),
+                                 0,
                                  static_cast<std::uint8_t>(v[i + 1]),
                                  static_cast<std::uint8_t>(v[i + 2]),
                                  static_cast<std::uint8_t>(v[i + 3] & 0xFF),

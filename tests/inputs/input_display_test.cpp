@@ -21,22 +21,22 @@ TEST_P(InputLightsTest, IndicatorsFollowTheirBits) {
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(d.inputOn[i], c.on[i]) << "input " << i + 1;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DigitalInputByte, InputLightsTest,
-    ::testing::Values(LightsCase{0x11, {true, false, true, false, false}},  // inputs 1 and 3
-                      LightsCase{0x0E, {false, false, false, false, false}},  // bits 1..3 are no input
-                      LightsCase{0x00, {false, false, false, false, false}},
-                      LightsCase{0xFF, {true, true, true, true, true}},
-                      LightsCase{0x10, {true, false, false, false, false}},
-                      LightsCase{0x20, {false, true, false, false, false}},
-                      LightsCase{0x01, {false, false, true, false, false}},
-                      LightsCase{0x40, {false, false, false, true, false}},
-                      LightsCase{0x80, {false, false, false, false, true}}),
-    [](const auto& info) {
-      char name[8];
-      std::snprintf(name, sizeof name, "x%02X", static_cast<unsigned>(info.param.digs));
-      return std::string(name);
-    });
+INSTANTIATE_TEST_SUITE_P(DigitalInputByte, InputLightsTest,
+                         ::testing::Values(LightsCase{0x11, {true, false, true, false, false}},  // inputs 1 and 3
+                                           LightsCase{0x0E,
+                                                      {false, false, false, false, false}},  // bits 1..3 are no input
+                                           LightsCase{0x00, {false, false, false, false, false}},
+                                           LightsCase{0xFF, {true, true, true, true, true}},
+                                           LightsCase{0x10, {true, false, false, false, false}},
+                                           LightsCase{0x20, {false, true, false, false, false}},
+                                           LightsCase{0x01, {false, false, true, false, false}},
+                                           LightsCase{0x40, {false, false, false, true, false}},
+                                           LightsCase{0x80, {false, false, false, false, true}}),
+                         [](const auto& info) {
+                           char name[8];
+                           std::snprintf(name, sizeof name, "x%02X", static_cast<unsigned>(info.param.digs));
+                           return std::string(name);
+                         });
 
 TEST(InputLights, NumbersArePlainDecimalInTheirLabels) {
   const InputDisplay d = InputLights({.digs = 0x11, .ctr1 = 4660, .ctr2 = 256, .ana1 = 128, .ana2 = 255});

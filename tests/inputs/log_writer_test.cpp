@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "inputs/temp_dir.h"
-#include "support/ordinary_user.h"
 #include "platform/atomic_file.h"
+#include "support/ordinary_user.h"
 
 namespace brevant {
 namespace {
@@ -19,9 +19,7 @@ using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
-std::filesystem::path fileIn(const TempDir& dir, int address = 0) {
-  return dir.path() / logFileName(address);
-}
+std::filesystem::path fileIn(const TempDir& dir, int address = 0) { return dir.path() / logFileName(address); }
 
 struct TextCase {
   const char* name;
@@ -42,11 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
     Readings, LogFileBytes,
     ::testing::Values(
         TextCase{"AllZero", {0, 0, 0, 0, 0}, "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"},
-        TextCase{"Inputs1And3", {0x11, 4660, 256, 128, 255},
-                 "1\r\n0\r\n1\r\n0\r\n0\r\n4660\r\n256\r\n128\r\n255\r\n"},
+        TextCase{"Inputs1And3", {0x11, 4660, 256, 128, 255}, "1\r\n0\r\n1\r\n0\r\n0\r\n4660\r\n256\r\n128\r\n255\r\n"},
         TextCase{"NoInputBits", {0x0E, 1, 2, 3, 4}, "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n2\r\n3\r\n4\r\n"},
-        TextCase{"Largest", {0xFF, 65535, 65535, 255, 255},
-                 "1\r\n1\r\n1\r\n1\r\n1\r\n65535\r\n65535\r\n255\r\n255\r\n"}),
+        TextCase{
+            "Largest", {0xFF, 65535, 65535, 255, 255}, "1\r\n1\r\n1\r\n1\r\n1\r\n65535\r\n65535\r\n255\r\n255\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LogFile, AllZeroIs27BytesAndLargestIs39) {
@@ -85,8 +82,7 @@ TEST(LogFile, EachWriteReplacesTheWholeFile) {
 TEST(LogFile, AMissingOrImpossibleFolderChangesNothingAndSaysNothing) {
   TempDir dir;
   writeFile(dir.path() / "plain", "x");
-  for (const std::string& folder : {dir.str() + "/missing", dir.str() + "/plain",
-                                   dir.str() + "/plain/sub"}) {
+  for (const std::string& folder : {dir.str() + "/missing", dir.str() + "/plain", dir.str() + "/plain/sub"}) {
     SCOPED_TRACE(folder);
     EXPECT_NO_THROW(logWriter(folder, 0, {0x11, 1, 2, 3, 4}));
   }
@@ -118,8 +114,7 @@ TEST(LogFile, KeepsItsPermissionsAndALinkToIt) {
   TempDir dir, elsewhere;
   const auto real = elsewhere.path() / "inputs.txt";
   writeFile(real, "old");
-  std::filesystem::permissions(real, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::owner_write);
+  std::filesystem::permissions(real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::filesystem::create_symlink(real, fileIn(dir));
   logWriter(dir.str(), 0, {0x11, 4660, 256, 128, 255});
   logWriter(dir.str(), 0, {});
@@ -137,8 +132,7 @@ TEST(LogFile, AReadOnlyFolderKeepsTheOldFile) {
   TempDir dir;
   logWriter(dir.str(), 0, {0x11, 4660, 256, 128, 255});
   const std::string before = readFile(fileIn(dir));
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   {
     const testing_support::OrdinaryUser user({dir.path()});
     ASSERT_TRUE(user.ok());
@@ -198,7 +192,6 @@ TEST(LogFile, AReaderInATightLoopOnlyEverSeesWholeFiles) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"CARD0-INS.txt"});
 }
 
-
 // An unchanged reading leaves the file as it is, but for its modification
 // time, which moves on with every reading, as long as it is still the file
 // we wrote; anything that changed the file or the reading writes it.
@@ -238,26 +231,25 @@ TEST_P(LogRewrite, OnlyWhatChangedIsWrittenAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     LogFile, LogRewrite,
-    ::testing::Values(
-        Rewrite{"SameReadingUntouched", [](const auto&) {}, kFirst, false},
-        Rewrite{"NewReading", [](const auto&) {}, InputReading{0x11, 4660, 256, 128, 254}, true},
-        Rewrite{"FileRemoved", [](const auto& f) { std::filesystem::remove(f); }, kFirst, true},
-        Rewrite{"ReplacedByAnotherProgram",
-                [](const auto& f) {
-                  const auto other = f.parent_path() / "other";
-                  writeFile(other, "9\r\n");
-                  std::filesystem::rename(other, f);
-                },
-                kFirst, true},
-        Rewrite{"WrittenInPlaceShorter", [](const auto& f) { writeFile(f, "0\r\n"); }, kFirst, true},
-        Rewrite{"WrittenInPlaceSameSizeAndTimeSetBack",
-                [](const auto& f) {
-                  std::string t = logFileText(kFirst);
-                  t[0] = '0';
-                  writeFile(f, t);
-                  std::filesystem::last_write_time(f, std::filesystem::file_time_type{});
-                },
-                kFirst, true}),
+    ::testing::Values(Rewrite{"SameReadingUntouched", [](const auto&) {}, kFirst, false},
+                      Rewrite{"NewReading", [](const auto&) {}, InputReading{0x11, 4660, 256, 128, 254}, true},
+                      Rewrite{"FileRemoved", [](const auto& f) { std::filesystem::remove(f); }, kFirst, true},
+                      Rewrite{"ReplacedByAnotherProgram",
+                              [](const auto& f) {
+                                const auto other = f.parent_path() / "other";
+                                writeFile(other, "9\r\n");
+                                std::filesystem::rename(other, f);
+                              },
+                              kFirst, true},
+                      Rewrite{"WrittenInPlaceShorter", [](const auto& f) { writeFile(f, "0\r\n"); }, kFirst, true},
+                      Rewrite{"WrittenInPlaceSameSizeAndTimeSetBack",
+                              [](const auto& f) {
+                                std::string t = logFileText(kFirst);
+                                t[0] = '0';
+                                writeFile(f, t);
+                                std::filesystem::last_write_time(f, std::filesystem::file_time_type{});
+                              },
+                              kFirst, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LogFile, AnUnchangedReadingInAnotherFolderOrForAnotherCardIsWritten) {

@@ -31,9 +31,7 @@ Bytes report(int digs, int ctr1, int ctr2, int ana1, int ana2) {
   return {0, u(digs), 0, u(ana1), u(ana2), u(ctr1 & 0xFF), u(ctr1 >> 8), u(ctr2 & 0xFF), u(ctr2 >> 8)};
 }
 
-InputDisplay displayOf(const InputReading& r) {
-  return InputLights(r);
-}
+InputDisplay displayOf(const InputReading& r) { return InputLights(r); }
 
 // The displays a poller showed, from any thread.
 class Shown {
@@ -240,8 +238,7 @@ TEST_P(CounterReset, ShowsZeroAtOnceAndTheBoardsValueAtTheNextTick) {
   EXPECT_EQ(lineOf(logText(), c.logLine), "3");
 }
 
-INSTANTIATE_TEST_SUITE_P(Counters, CounterReset,
-                         ::testing::Values(ResetCase{1, 3, 5}, ResetCase{2, 4, 6}),
+INSTANTIATE_TEST_SUITE_P(Counters, CounterReset, ::testing::Values(ResetCase{1, 3, 5}, ResetCase{2, 4, 6}),
                          [](const auto& info) { return "Counter" + std::to_string(info.param.counter); });
 
 TEST_F(PollerTest, AResetHoldsTheCardLockThroughDisplayAndWrite) {

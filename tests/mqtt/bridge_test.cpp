@@ -4,7 +4,6 @@
 
 #include <deque>
 
-
 namespace brevant::mqtt {
 namespace {
 
@@ -16,8 +15,14 @@ class BridgeFixture : public ::testing::Test {
  protected:
   BridgeFixture() {
     Operations ops;
-    ops.runByClock = [this] { calls.push_back("runByClock"); return true; };
-    ops.runByTimer = [this] { calls.push_back("runByTimer"); return true; };
+    ops.runByClock = [this] {
+      calls.push_back("runByClock");
+      return true;
+    };
+    ops.runByTimer = [this] {
+      calls.push_back("runByTimer");
+      return true;
+    };
     ops.stop = [this] { calls.push_back("stop"); };
     ops.testDown = [this](int n) { calls.push_back("testDown " + std::to_string(n)); };
     ops.testUp = [this](int n) { calls.push_back("testUp " + std::to_string(n)); };

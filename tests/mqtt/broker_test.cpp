@@ -31,9 +31,9 @@ TEST(BrokerUrl, ReadsHostPortAndScheme) {
 }
 
 TEST(BrokerUrl, RefusesOthers) {
-  for (const char* url : {"", "broker", "http://broker", "mqtt://", "mqtt://:1883", "mqtt://b:0",
-                          "mqtt://b:65536", "mqtt://b:12x", "mqtt://b:", "mqtt://user@b",
-                          "mqtt://b/path", "mqtt://[::1", "mqtt://[::1]x", "mqtt://b:99999999999"}) {
+  for (const char* url :
+       {"", "broker", "http://broker", "mqtt://", "mqtt://:1883", "mqtt://b:0", "mqtt://b:65536", "mqtt://b:12x",
+        "mqtt://b:", "mqtt://user@b", "mqtt://b/path", "mqtt://[::1", "mqtt://[::1]x", "mqtt://b:99999999999"}) {
     std::string why;
     EXPECT_FALSE(parseBrokerUrl(url, &why)) << url;
     EXPECT_FALSE(why.empty()) << url;
@@ -52,8 +52,7 @@ class PasswordFile : public ::testing::Test {
     return path_;
   }
   void TearDown() override { std::remove(path_.c_str()); }
-  std::string path_ = (std::filesystem::temp_directory_path() /
-                       ("lorimet-pw-" + std::to_string(::getpid()))).string();
+  std::string path_ = (std::filesystem::temp_directory_path() / ("lorimet-pw-" + std::to_string(::getpid()))).string();
 };
 
 TEST_F(PasswordFile, ReadsTheFirstLineOfAnOwnersFile) {

@@ -29,12 +29,27 @@ TEST(Command, ReadsEveryCommand) {
 }
 
 TEST(Command, RefusesWhatIsNotACommand) {
-  const std::string cases[] = {
-      "", "   ", "RUN", "STOP NOW", "RESET_COUNTER", "RESET_COUNTER 3", "RESET_COUNTER 01",
-      "TEST_OUTPUT 0", "TEST_OUTPUT 9", "TEST_OUTPUT 1 61", "TEST_OUTPUT 1 0", "TEST_OUTPUT 1 -5",
-      "TEST_OUTPUT 1 5 5", "TEST_OUTPUT +1", "TEST_OUTPUT 1\t5", std::string("STOP\0", 5),
-      "ST\xc3\x96P", "{\"cmd\":\"STOP\"}", std::string(kMaxCommandBytes + 1, ' ') + "STOP",
-      std::string(100000, 'A'), "TEST_OUTPUT 99999999999999999999"};
+  const std::string cases[] = {"",
+                               "   ",
+                               "RUN",
+                               "STOP NOW",
+                               "RESET_COUNTER",
+                               "RESET_COUNTER 3",
+                               "RESET_COUNTER 01",
+                               "TEST_OUTPUT 0",
+                               "TEST_OUTPUT 9",
+                               "TEST_OUTPUT 1 61",
+                               "TEST_OUTPUT 1 0",
+                               "TEST_OUTPUT 1 -5",
+                               "TEST_OUTPUT 1 5 5",
+                               "TEST_OUTPUT +1",
+                               "TEST_OUTPUT 1\t5",
+                               std::string("STOP\0", 5),
+                               "ST\xc3\x96P",
+                               "{\"cmd\":\"STOP\"}",
+                               std::string(kMaxCommandBytes + 1, ' ') + "STOP",
+                               std::string(100000, 'A'),
+                               "TEST_OUTPUT 99999999999999999999"};
   for (const auto& c : cases) {
     const ParsedCommand p = parseCommand(c);
     EXPECT_FALSE(p.command) << shownPayload(c);

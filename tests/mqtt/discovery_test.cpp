@@ -3,10 +3,10 @@
 // sensor and button): read back as JSON.
 #include "mqtt/discovery.h"
 
+#include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <gtest/gtest.h>
 
 #include <map>
 #include <regex>
@@ -25,8 +25,8 @@ const std::map<std::string, std::vector<std::string>> kRequired = {
 };
 // Every entity of ours: a device in the registry needs unique_id and the
 // device's identifiers; availability ties it to the will.
-const std::vector<std::string> kEvery = {"name", "unique_id", "availability_topic", "payload_available",
-                                         "payload_not_available", "device"};
+const std::vector<std::string> kEvery = {
+    "name", "unique_id", "availability_topic", "payload_available", "payload_not_available", "device"};
 
 struct Parsed {
   std::string component, node, object;

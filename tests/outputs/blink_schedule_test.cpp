@@ -15,9 +15,9 @@ namespace {
 
 struct Schedule {
   const char* name;
-  int on, off;         // the step's times
-  int armedAt;         // virtual ms of the step
-  int lateBy[3];       // how late each wake-up is, by turns
+  int on, off;    // the step's times
+  int armedAt;    // virtual ms of the step
+  int lateBy[3];  // how late each wake-up is, by turns
 };
 
 void PrintTo(const Schedule& s, std::ostream* os) { *os << s.name; }
@@ -48,12 +48,11 @@ TEST_P(BlinkSchedule, TheThousandthEdgeIsDueWhereTheStepPutIt) {
   for (std::size_t i = 0; i < states.size(); ++i) ASSERT_EQ(states[i], i % 2 == 0 ? 0x08u : 0x00u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OutputActions, BlinkSchedule,
-    ::testing::Values(Schedule{"ShortestTimesWakingLate", 100, 100, 0, {1, 0, 2}},
-                      Schedule{"UnequalTimesLateByMostOfAPhase", 500, 250, 7000, {240, 3, 90}},
-                      Schedule{"LongTimesWakingOnTime", 99999, 100, 123, {0, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OutputActions, BlinkSchedule,
+                         ::testing::Values(Schedule{"ShortestTimesWakingLate", 100, 100, 0, {1, 0, 2}},
+                                           Schedule{"UnequalTimesLateByMostOfAPhase", 500, 250, 7000, {240, 3, 90}},
+                                           Schedule{"LongTimesWakingOnTime", 99999, 100, 123, {0, 0, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BlinkReArming, AStepStartsANewScheduleFromItsOwnMoment) {
   OutputsHarness h;
@@ -117,8 +116,7 @@ TEST_P(BlinkLateWakeUp, GoesOnInTheScheduledPhaseAndKeepsTheRhythm) {
     ASSERT_TRUE(h.fire(6, phaseOn ? Outputs::onTimer : Outputs::offTimer)) << "edge " << edge;
     phaseOn = !phaseOn;
     due += phaseOn ? s.on : s.off;
-    ASSERT_EQ(h.timer(6, phaseOn ? Outputs::onTimer : Outputs::offTimer).deadlineMs, due)
-        << "edge " << edge;
+    ASSERT_EQ(h.timer(6, phaseOn ? Outputs::onTimer : Outputs::offTimer).deadlineMs, due) << "edge " << edge;
     ASSERT_EQ(h.outputs.phase(6), phaseOn ? brevant::kBlinkOn : brevant::kBlinkOff);
   }
 }
@@ -135,12 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         LateWakeUp{"TwoAndAHalfPeriodsLate", 100, 100, 0, false, 350, kOff, 400, {0x20, 0x00}},
         LateWakeUp{"TenPeriodsLateAndThenSome", 100, 100, 0, false, 1130, kOff, 1200, {0x20, 0x00}},
         // 300/100 from 50: the off phase ends at 450, a cycle is 400.
-        LateWakeUp{"OffPhaseLateIntoTheNextOnPhase", 300, 100, 50, true, 550, kOn, 750,
-                   {0x20, 0x00, 0x20}},
-        LateWakeUp{"OffPhaseLateIntoALaterOffPhase", 300, 100, 50, true, 1600, kOff, 1650,
-                   {0x20, 0x00}},
-        LateWakeUp{"OffPhaseTenCyclesLate", 300, 100, 50, true, 4480, kOn, 4750,
-                   {0x20, 0x00, 0x20}}),
+        LateWakeUp{"OffPhaseLateIntoTheNextOnPhase", 300, 100, 50, true, 550, kOn, 750, {0x20, 0x00, 0x20}},
+        LateWakeUp{"OffPhaseLateIntoALaterOffPhase", 300, 100, 50, true, 1600, kOff, 1650, {0x20, 0x00}},
+        LateWakeUp{"OffPhaseTenCyclesLate", 300, 100, 50, true, 4480, kOn, 4750, {0x20, 0x00, 0x20}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

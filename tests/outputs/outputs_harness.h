@@ -28,9 +28,7 @@ class OutputsHarness {
   static std::size_t timerIndex(int output, brevant::Outputs::TimerRow row) {
     return static_cast<std::size_t>((output - 1) * 3 + row);
   }
-  ManualTimerInfo timer(int output, brevant::Outputs::TimerRow row) {
-    return timers.info(timerIndex(output, row));
-  }
+  ManualTimerInfo timer(int output, brevant::Outputs::TimerRow row) { return timers.info(timerIndex(output, row)); }
   bool fire(int output, brevant::Outputs::TimerRow row) { return timers.fire(timerIndex(output, row)); }
   std::optional<ManualExpiry> capture(int output, brevant::Outputs::TimerRow row) {
     return timers.capture(timerIndex(output, row));

@@ -42,7 +42,10 @@ TEST(OutputsStress, BlinkingSwitchingAndCloserTogether) {
       std::minstd_rand rng(s + 1);
       while (!stop) {
         const int n = static_cast<int>(rng() % 8) + 1;
-        if (rng() % 2) out.turnOutOn(n); else out.turnOutOff(n);
+        if (rng() % 2)
+          out.turnOutOn(n);
+        else
+          out.turnOutOff(n);
         ++switches;
         std::this_thread::sleep_for(1ms);
       }
@@ -90,8 +93,10 @@ TEST(OutputsStress, BlinkingSwitchingAndCloserTogether) {
   const auto codes = a.lights();
   std::vector<int> lastCode(9, 0);
   for (int c : codes) {
-    if (c >= 1 && c <= 8) lastCode[c] = c;
-    else if (c >= 10 && c <= 80) lastCode[c / 10] = c;
+    if (c >= 1 && c <= 8)
+      lastCode[c] = c;
+    else if (c >= 10 && c <= 80)
+      lastCode[c / 10] = c;
   }
   for (int n = 1; n <= 8; ++n) EXPECT_EQ(lastCode[n], 10 * n) << n;
   EXPECT_FALSE(a.offUiThread);

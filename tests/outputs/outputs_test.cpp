@@ -59,13 +59,13 @@ TEST_F(OutputActions, PulseSwitchesOnThenOffForGood) {
 // the same kind of phase (its timer then runs a fresh countdown).
 struct Takeover {
   const char* name;
-  int first;                  // function of the earlier step
-  int earlierExpiries;        // expiries of the earlier arming let through first
-  Outputs::TimerRow held;     // the timer whose expiry is held back
-  int second;                 // function of the step that takes over
-  unsigned board;             // digital outputs afterwards (output 2 = 0x02)
+  int first;               // function of the earlier step
+  int earlierExpiries;     // expiries of the earlier arming let through first
+  Outputs::TimerRow held;  // the timer whose expiry is held back
+  int second;              // function of the step that takes over
+  unsigned board;          // digital outputs afterwards (output 2 = 0x02)
   int phase;
-  int runningRow;             // -1: no timer of the output runs
+  int runningRow;  // -1: no timer of the output runs
 };
 
 void PrintTo(const Takeover& c, std::ostream* os) { *os << c.name; }
@@ -77,8 +77,7 @@ TEST_P(TakeoverTest, HeldBackExpiryOfTheEarlierArmingChangesNothing) {
   OutputsHarness h;
   Outputs& out = h.outputs;
   out.arm({c.first, 2, 300, 200});
-  for (int i = 0; i < c.earlierExpiries; ++i)
-    ASSERT_TRUE(h.fire(2, i % 2 == 0 ? Outputs::onTimer : Outputs::offTimer));
+  for (int i = 0; i < c.earlierExpiries; ++i) ASSERT_TRUE(h.fire(2, i % 2 == 0 ? Outputs::onTimer : Outputs::offTimer));
   auto late = h.capture(2, c.held);
   ASSERT_TRUE(late);
   out.arm({c.second, 2, 400, 100});
@@ -115,8 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         Takeover{"PulseDuringBlink", kBlink, 0, Outputs::onTimer, kPulse, 0x02, kPulseOn, Outputs::pulseTimer},
         Takeover{"PulseReArmedAsTheOldEnds", kPulse, 0, Outputs::pulseTimer, kPulse, 0x02, kPulseOn,
                  Outputs::pulseTimer},
-        Takeover{"BlinkReArmedAsItsOnPhaseEnds", kBlink, 0, Outputs::onTimer, kBlink, 0x02, kBlinkOn,
-                 Outputs::onTimer},
+        Takeover{"BlinkReArmedAsItsOnPhaseEnds", kBlink, 0, Outputs::onTimer, kBlink, 0x02, kBlinkOn, Outputs::onTimer},
         Takeover{"BlinkReArmedInItsSecondOnPhase", kBlink, 2, Outputs::onTimer, kBlink, 0x02, kBlinkOn,
                  Outputs::onTimer}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -167,8 +165,7 @@ TEST_F(OutputActions, TwoOutputsBlinkingOnTwoThreadsNeverLoseABit) {
   out.arm({kBlink, 1, 100, 100});
   out.arm({kBlink, 8, 100, 100});
   auto toggle = [&](int n) {
-    for (int i = 0; i < 200; ++i)
-      ASSERT_TRUE(h.fire(n, i % 2 == 0 ? Outputs::onTimer : Outputs::offTimer));
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(h.fire(n, i % 2 == 0 ? Outputs::onTimer : Outputs::offTimer));
   };
   std::thread a(toggle, 1), b(toggle, 8);
   a.join();
@@ -194,9 +191,9 @@ TEST_F(OutputActions, CloserClearsOneToEightInOrderAndLateExpiriesDoNothing) {
   h.clearTrace();
 
   out.closer();
-  EXPECT_EQ(h.trace(), (Trace{"board 86", "light 10", "board 84", "light 20", "board 80", "light 30",
-                              "board 80", "light 40", "board 80", "light 50", "board 80", "light 60",
-                              "board 80", "light 70", "board 00", "light 80"}));
+  EXPECT_EQ(h.trace(),
+            (Trace{"board 86", "light 10", "board 84", "light 20", "board 80", "light 30", "board 80", "light 40",
+                   "board 80", "light 50", "board 80", "light 60", "board 80", "light 70", "board 00", "light 80"}));
   for (const auto& e : late) EXPECT_TRUE(e.deliver());
   EXPECT_EQ(h.boardStates().size(), 8u);
   EXPECT_TRUE(h.timers.running().empty());
@@ -239,6 +236,6 @@ TEST_F(OutputActions, SwitchingToTheSameStateStillReportsAndShows) {
   out.turnOutOn(4);
   out.turnOutOff(4);
   out.turnOutOff(4);
-  EXPECT_EQ(h.trace(), (Trace{"light 4", "board 08", "light 4", "board 08", "board 00", "light 40",
-                              "board 00", "light 40"}));
+  EXPECT_EQ(h.trace(),
+            (Trace{"light 4", "board 08", "light 4", "board 08", "board 00", "light 40", "board 00", "light 40"}));
 }

@@ -58,8 +58,7 @@ TEST(TestQueue, PostingNeverWaitsAndOrderIsKept) {
   for (int code : codes) q.post(code);
   h.ui.detach();  // the UI goes; the worker carries on without indicators
   q.waitIdle();
-  EXPECT_EQ(h.boardStates(),
-            (std::vector<unsigned>{0x01, 0x00, 0x02, 0x12, 0x10, 0x90, 0x80, 0x00, 0x02, 0x00}));
+  EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x01, 0x00, 0x02, 0x12, 0x10, 0x90, 0x80, 0x00, 0x02, 0x00}));
 }
 
 TEST(TestQueue, CodesPostedBeforeDestructionAreCarriedOut) {
@@ -106,10 +105,12 @@ TEST_P(TestQueueWithoutThread, CarriesOutEveryCodeInOrder) {
   EXPECT_EQ(starts, c.expectedStarts);
 }
 
+// clang-format off
 const NoThreadCase kNoThreadCases[] = {
     {"NeverStarts", 1000, 1 + 8},
     {"StartsAtTheSecondPost", 2, 3},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(TestQueue, TestQueueWithoutThread, ::testing::ValuesIn(kNoThreadCases),
                          [](const auto& info) { return std::string(info.param.name); });

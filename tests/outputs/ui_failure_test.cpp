@@ -38,7 +38,7 @@ TEST(OutputsWithoutUi, WindowGoesAwayWhileTheIndicatorWaits) {
   step.join();
   EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x40}));
   EXPECT_EQ(h.outputs.phase(7), brevant::kBlinkOn);
-  held.runAll();  // the late indicator work does nothing
+  held.runAll();       // the late indicator work does nothing
   h.outputs.closer();  // the UI is gone: still eight reports
   EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x00, 0x00}));
 }

@@ -112,12 +112,11 @@ TEST_P(ReplaceFileThroughALink, ReplacesTheFileItNames) {
   EXPECT_EQ(there.entries(), (std::vector<std::string>{"hop", "real.ini"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Links, ReplaceFileThroughALink,
-    ::testing::Values(LinkCase{"Absolute", "@/real.ini"}, LinkCase{"ThroughAnotherLink", "@/hop"},
-                      LinkCase{"Relative", "^/real.ini"},
-                      LinkCase{"RelativeThroughAnotherLink", "^/hop"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Links, ReplaceFileThroughALink,
+                         ::testing::Values(LinkCase{"Absolute", "@/real.ini"}, LinkCase{"ThroughAnotherLink", "@/hop"},
+                                           LinkCase{"Relative", "^/real.ini"},
+                                           LinkCase{"RelativeThroughAnotherLink", "^/hop"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReplaceFile, ADanglingLinkOfOursGetsItsFile) {
   TempDir dir;
@@ -186,18 +185,18 @@ TEST_P(ReplaceFileLinkOwners, FollowsOnlyLinksNoOtherUserCanHaveMade) {
   EXPECT_EQ(entriesOf(victim), std::vector<std::string>{"CARD0-INS.txt"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Owners, ReplaceFileLinkOwners,
-    ::testing::Values(OwnerCase{"OursInAFolderAllMayWrite", false, false, 0777, true},
-                      OwnerCase{"OthersInAFolderAllMayWrite", false, true, 0777, false},
-                      OwnerCase{"OthersInAStickyFolder", false, true, 01777, false},
-                      OwnerCase{"OthersInAFolderItsGroupMayWrite", false, true, 0775, false},
-                      OwnerCase{"OthersInAFolderOnlyWeMayWrite", false, true, 0755, true},
-                      OwnerCase{"OurFolderLinkInAFolderAllMayWrite", true, false, 0777, true},
-                      OwnerCase{"OthersFolderLinkInAFolderAllMayWrite", true, true, 0777, false},
-                      OwnerCase{"OthersFolderLinkInAStickyFolder", true, true, 01777, false},
-                      OwnerCase{"OthersFolderLinkInAFolderOnlyWeMayWrite", true, true, 0755, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Owners, ReplaceFileLinkOwners,
+                         ::testing::Values(OwnerCase{"OursInAFolderAllMayWrite", false, false, 0777, true},
+                                           OwnerCase{"OthersInAFolderAllMayWrite", false, true, 0777, false},
+                                           OwnerCase{"OthersInAStickyFolder", false, true, 01777, false},
+                                           OwnerCase{"OthersInAFolderItsGroupMayWrite", false, true, 0775, false},
+                                           OwnerCase{"OthersInAFolderOnlyWeMayWrite", false, true, 0755, true},
+                                           OwnerCase{"OurFolderLinkInAFolderAllMayWrite", true, false, 0777, true},
+                                           OwnerCase{"OthersFolderLinkInAFolderAllMayWrite", true, true, 0777, false},
+                                           OwnerCase{"OthersFolderLinkInAStickyFolder", true, true, 01777, false},
+                                           OwnerCase{"OthersFolderLinkInAFolderOnlyWeMayWrite", true, true, 0755,
+                                                     true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Its time is moved on only through links that would be followed for a write.
 TEST(TouchFile, NeverThroughAnotherUsersLinkInASharedFolder) {
@@ -298,12 +297,11 @@ TEST(ReplaceFile, ANameWithANulIsRefused) {
 TEST(ReplaceFile, RemovesOurStaleTemporariesOfThatTarget) {
   TempDir dir;
   const pid_t dead = deadPid();
-  const std::vector<std::string> stale = {temporaryName("log", dead, 7),
-                                          temporaryName("log", ::getpid(), 999999)};
-  const std::vector<std::string> kept = {
-      temporaryName("other", dead, 1),  // another target's
-      temporaryName("log", 1, 1),       // a live process's (init)
-      ".log.notours.brevant-tmp", ".log." + std::to_string(dead) + "-1.tmp", "log.bak"};
+  const std::vector<std::string> stale = {temporaryName("log", dead, 7), temporaryName("log", ::getpid(), 999999)};
+  const std::vector<std::string> kept = {temporaryName("other", dead, 1),  // another target's
+                                         temporaryName("log", 1, 1),       // a live process's (init)
+                                         ".log.notours.brevant-tmp", ".log." + std::to_string(dead) + "-1.tmp",
+                                         "log.bak"};
   for (const auto& name : stale) writeFile(dir.path() / name, "half");
   for (const auto& name : kept) writeFile(dir.path() / name, "keep");
 

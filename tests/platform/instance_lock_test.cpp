@@ -3,10 +3,10 @@
 #ifndef _WIN32
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <csignal>
-#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,9 +14,9 @@
 #include <string>
 
 namespace fs = std::filesystem;
-using brevant::platform::InstanceLock;
 using brevant::platform::acquireInstanceLock;
 using brevant::platform::CardLock;
+using brevant::platform::InstanceLock;
 
 namespace {
 
@@ -61,9 +61,8 @@ class Copy {
 class InstanceLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("lorimet-lock-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("lorimet-lock-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     saveEnv("XDG_RUNTIME_DIR", xdg_);
@@ -140,8 +139,7 @@ TEST_F(InstanceLockTest, AFolderOthersCanChangeOrALinkIsNotUsed) {
          fs::permissions(elsewhere, fs::perms::owner_all);
          fs::create_directory_symlink(elsewhere, folder);
        }},
-      {"a file",
-       [](const fs::path& folder, const fs::path&) { std::fclose(std::fopen(folder.c_str(), "w")); }},
+      {"a file", [](const fs::path& folder, const fs::path&) { std::fclose(std::fopen(folder.c_str(), "w")); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

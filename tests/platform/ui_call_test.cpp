@@ -75,8 +75,7 @@ TEST(UiCall, DetachReleasesEveryWaiterAndLateWorkDoesNothing) {
   std::atomic<int> ran{0};
   std::vector<int> results(kCallers, -1);
   std::vector<std::thread> callers;
-  for (int i = 0; i < kCallers; ++i)
-    callers.emplace_back([&, i] { results[i] = ui.call([&] { ++ran; }) ? 1 : 0; });
+  for (int i = 0; i < kCallers; ++i) callers.emplace_back([&, i] { results[i] = ui.call([&] { ++ran; }) ? 1 : 0; });
   held.waitForPosted(kCallers);  // all of them are waiting now
   ui.detach();
   for (auto& t : callers) t.join();

@@ -22,6 +22,7 @@ struct Row {
 
 Action act(int funct, int bit, int t1 = 0, int t2 = 0) { return Action{funct, bit, t1, t2}; }
 
+// clang-format off
 const Row kRows[] = {
     {"ON1", act(brevant::kOn, 1)},
     {"on8", act(brevant::kOn, 8)},
@@ -67,6 +68,7 @@ const Row kRows[] = {
     {"XON1", std::nullopt},
     {"ON1\xEF\xBF\xBD", std::nullopt},
 };
+// clang-format on
 
 TEST(Action, MatchesTheFourForms) {
   for (const auto& row : kRows) {

@@ -33,15 +33,15 @@ TEST(CaseFold, ReadsOneCharacterOfUtf8AndStandsMalformedBytesAlone) {
     std::size_t bytes;
   } rows[] = {
       {"M", U'm', 1},
-      {"\u039C.", U'\u03BC', 2},     // Μ
-      {"\u1E9E", U'\u00DF', 3},      // ẞ to ß
+      {"\u039C.", U'\u03BC', 2},         // Μ
+      {"\u1E9E", U'\u00DF', 3},          // ẞ to ß
       {"\U00010400", U'\U00010428', 4},  // Deseret
-      {"\xC3", 0, 1},                // cut short
+      {"\xC3", 0, 1},                    // cut short
       {"\xC3(", 0, 1},
-      {"\xC0\xAF", 0, 1},            // overlong
-      {"\xE0\x80\xAF", 0, 1},        // overlong
-      {"\xED\xA0\x80", 0, 1},        // a surrogate
-      {"\xF4\x90\x80\x80", 0, 1},    // past U+10FFFF
+      {"\xC0\xAF", 0, 1},          // overlong
+      {"\xE0\x80\xAF", 0, 1},      // overlong
+      {"\xED\xA0\x80", 0, 1},      // a surrogate
+      {"\xF4\x90\x80\x80", 0, 1},  // past U+10FFFF
       {"\x80", 0, 1},
   };
   for (const auto& row : rows) {

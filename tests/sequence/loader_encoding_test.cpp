@@ -92,16 +92,36 @@ TEST(LoaderEncoding, BadBytesFailOnlyTheirLine) {
     std::vector<Bad> bad;
   } rows[] = {
       {"18:00,ON1\xFF\n18:01,OFF1", "Parameter Error at 18:00:00", {{1, Bad::Parameter}}},
-      {"18:00,ON1\n\xC0\xAF" "18:01,OFF1", "Time Error at \uFFFD\uFFFD18:01,OFF1", {{2, Bad::Time}}},
+      {"18:00,ON1\n\xC0\xAF"
+       "18:01,OFF1",
+       "Time Error at \uFFFD\uFFFD18:01,OFF1",
+       {{2, Bad::Time}}},
       {"18:00,\xED\xA0\x80ON1\n18:01,OFF1", "Parameter Error at 18:00:00", {{1, Bad::Parameter}}},  // a surrogate
-      {"18:00,ON1\n18:01,OFF1\xE2\x82", "Parameter Error at 18:01:00", {{2, Bad::Parameter}}},     // cut short
+      {"18:00,ON1\n18:01,OFF1\xE2\x82", "Parameter Error at 18:01:00", {{2, Bad::Parameter}}},      // cut short
       {"18:00\xA0,ON1", "Time Error at 18:00\uFFFD,ON1", {{1, Bad::Time}}},  // Latin-1 no-break space
       {std::string("18:00,ON1\n\0", 11), "Time Error at " + std::string(1, '\0'), {{2, Bad::Time}}},
       // UTF-16 with a lone surrogate, then an odd last byte
-      {std::string("\xFF\xFE" "1\0" "8\0" ":\0" "0\0" "0\0" ",\0" "\x00\xD8" "O\0" "N\0" "1\0" "\n\0" "x", 25),
-       "Time Error at \uFFFD", {{1, Bad::Parameter}, {2, Bad::Time}}},
+      {std::string("\xFF\xFE"
+                   "1\0"
+                   "8\0"
+                   ":\0"
+                   "0\0"
+                   "0\0"
+                   ",\0"
+                   "\x00\xD8"
+                   "O\0"
+                   "N\0"
+                   "1\0"
+                   "\n\0"
+                   "x",
+                   25),
+       "Time Error at \uFFFD",
+       {{1, Bad::Parameter}, {2, Bad::Time}}},
       // a second mark is a character of the first line
-      {"\xEF\xBB\xBF\xEF\xBB\xBF" "18:00,ON1", "Time Error at \uFEFF18:00,ON1", {{1, Bad::Time}}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF"
+       "18:00,ON1",
+       "Time Error at \uFEFF18:00,ON1",
+       {{1, Bad::Time}}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.status);
@@ -118,7 +138,10 @@ TEST(LoaderEncoding, ValidUtf8IsNotCopied) {
   const std::string_view text = brevant::decodeSequenceText(bytes, storage);
   EXPECT_EQ(text.data(), bytes.data());
   EXPECT_TRUE(storage.empty());
-  const std::string_view afterMark = brevant::decodeSequenceText("\xEF\xBB\xBF" "ab", storage);
+  const std::string_view afterMark = brevant::decodeSequenceText(
+      "\xEF\xBB\xBF"
+      "ab",
+      storage);
   EXPECT_EQ(afterMark, "ab");
 }
 

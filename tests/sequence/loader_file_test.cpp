@@ -26,17 +26,16 @@
 namespace {
 
 namespace fs = std::filesystem;
-using brevant::platform::FileRead;
 using brevant::LoadOutcome;
 using brevant::LocaleForms;
+using brevant::platform::FileRead;
 namespace colours = brevant::colours;
 
 class LoaderFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("lorimet-loader-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("lorimet-loader-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override {
@@ -57,7 +56,9 @@ class LoaderFile : public ::testing::Test {
 const brevant::Status kCantOpen{"Can't open file.", colours::Red, colours::White};
 
 TEST_F(LoaderFile, AFileLoadsAsItsBytesDo) {
-  const std::string bytes = "\xEF\xBB\xBF" "18:00,ON1\r\n\r\n18:01, bl2, 500, 250\r\n";
+  const std::string bytes =
+      "\xEF\xBB\xBF"
+      "18:00,ON1\r\n\r\n18:01, bl2, 500, 250\r\n";
   const LoadOutcome fromFile = load(write("good.txt", bytes));
   const LoadOutcome fromBytes = brevant::loadSequenceBytes(bytes, LocaleForms{});
   ASSERT_TRUE(fromFile.table);
@@ -100,8 +101,7 @@ LoadOutcome loadWithin(const std::string& path, std::chrono::seconds limit,
                        brevant::Pipes pipes = brevant::Pipes::Refuse) {
   auto done = std::make_shared<std::promise<LoadOutcome>>();
   std::future<LoadOutcome> outcome = done->get_future();
-  std::thread loader(
-      [path, done, pipes] { done->set_value(brevant::loadSequenceFile(path, LocaleForms{}, pipes)); });
+  std::thread loader([path, done, pipes] { done->set_value(brevant::loadSequenceFile(path, LocaleForms{}, pipes)); });
   if (outcome.wait_for(limit) != std::future_status::ready) {
     ADD_FAILURE() << "the load of " << path << " waited";
     const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
@@ -164,15 +164,15 @@ TEST_F(LoaderFile, APipeIsReadToItsEndWhereAllowed) {
 TEST_F(LoaderFile, AHandledSignalEndsTheWaitForAPipe) {
   const std::string fifo = (dir_ / "fifo.txt").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  struct sigaction handled {}, before {};
+  struct sigaction handled {
+  }, before{};
   handled.sa_handler = [](int) {};
   handled.sa_flags = SA_RESTART;
   ASSERT_EQ(::sigaction(SIGUSR1, &handled, &before), 0);
   auto done = std::make_shared<std::promise<LoadOutcome>>();
   std::future<LoadOutcome> outcome = done->get_future();
-  std::thread loader([fifo, done] {
-    done->set_value(brevant::loadSequenceFile(fifo, LocaleForms{}, brevant::Pipes::ReadToEnd));
-  });
+  std::thread loader(
+      [fifo, done] { done->set_value(brevant::loadSequenceFile(fifo, LocaleForms{}, brevant::Pipes::ReadToEnd)); });
   // Again and again: the first may come before the loader waits.
   for (int i = 0; i < 100 && outcome.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready; ++i)
     ::pthread_kill(loader.native_handle(), SIGUSR1);
@@ -218,8 +218,7 @@ TEST_F(LoaderFile, ReadsWholeFilesUpToTheLimit) {
   EXPECT_EQ(bytes, big);
   EXPECT_EQ(brevant::platform::readWholeFile(path, bytes, big.size()), FileRead::Ok);
   EXPECT_EQ(brevant::platform::readWholeFile(path, bytes, big.size() - 1), FileRead::TooLarge);
-  EXPECT_EQ(brevant::platform::readWholeFile(write("empty.txt", ""), bytes, brevant::kSequenceFileLimit),
-            FileRead::Ok);
+  EXPECT_EQ(brevant::platform::readWholeFile(write("empty.txt", ""), bytes, brevant::kSequenceFileLimit), FileRead::Ok);
   EXPECT_TRUE(bytes.empty());
 }
 

@@ -45,6 +45,7 @@ struct ExampleLine {
   Step step;
 };
 
+// clang-format off
 const ExampleLine kExamples[] = {
     {"18:30:00,ON1", nullptr, {hms(18, 30, 0), 1, 1, 0, 0}},
     {"18:30:05, off1", nullptr, {hms(18, 30, 5), 1, 2, 0, 0}},
@@ -77,6 +78,7 @@ const ExampleLine kExamples[] = {
     {",ON1", "Time Error at ,ON1", {}},
     {"18:30:00 ON1", "Time Error at 18:30:00 ON1", {}},
 };
+// clang-format on
 
 TEST(Loader, ExampleLines) {
   for (const auto& row : kExamples) {
@@ -122,14 +124,15 @@ TEST(Loader, NoStepsIsReady) {
 
 TEST(Loader, TimeErrorsOutrankEarlierParameterErrors) {
   //                     1           2            3  4                5            6
-  const LoadOutcome o = load("07:05,ON1\n07:06,ON9\n\n07:07,BL1,5\n25:00,ON1\n08:00,xx\n"
-                             "  \n"       // 7
-                             "OFF2\n");   // 8
+  const LoadOutcome o = load(
+      "07:05,ON1\n07:06,ON9\n\n07:07,BL1,5\n25:00,ON1\n08:00,xx\n"
+      "  \n"      // 7
+      "OFF2\n");  // 8
   EXPECT_EQ(o.status, redWhite("Time Error at 25:00,ON1"));
   EXPECT_FALSE(o.table);
   EXPECT_EQ(o.runEnabled, false);
   const std::vector<Bad> expected = {{2, Bad::Parameter}, {4, Bad::Parameter}, {5, Bad::Time},
-                                     {6, Bad::Parameter}, {7, Bad::Time}, {8, Bad::Time}};
+                                     {6, Bad::Parameter}, {7, Bad::Time},      {8, Bad::Time}};
   EXPECT_EQ(o.badLines, expected);
 }
 
@@ -173,9 +176,9 @@ TEST(Loader, AFailedLoadCannotBeRunAndAGoodOneCan) {
 
   // New times with old actions would be played if a failed load touched the
   // table: it does not, and the Run buttons go off until a load succeeds.
-  for (const char* failing : {"06:00,ON2\n06:01,ON2\n06:02,ON2\n06:03,ON2\n07:00,OFF9\n",
-                              "06:00,ON2\nbad\n", "06:00,ON2\n06:01,ON2\n06:02,ON2\n06:03,ON2\n"
-                                                  "06:04,ON2\n26:00,ON2\n"}) {
+  for (const char* failing : {"06:00,ON2\n06:01,ON2\n06:02,ON2\n06:03,ON2\n07:00,OFF9\n", "06:00,ON2\nbad\n",
+                              "06:00,ON2\n06:01,ON2\n06:02,ON2\n06:03,ON2\n"
+                              "06:04,ON2\n26:00,ON2\n"}) {
     SCOPED_TRACE(failing);
     w.apply(load(failing));
     EXPECT_FALSE(w.runEnabled);

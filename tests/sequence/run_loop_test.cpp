@@ -7,9 +7,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <optional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -76,8 +76,8 @@ std::string show(const std::vector<Fired>& fired) {
   std::string s;
   for (const auto& f : fired) {
     const auto secs = std::chrono::duration_cast<std::chrono::seconds>(f.when).count();
-    s += "bit" + std::to_string(f.bitNr) + "@" + std::to_string(secs / 86400) + "d" +
-         std::to_string(secs % 86400) + "s ";
+    s += "bit" + std::to_string(f.bitNr) + "@" + std::to_string(secs / 86400) + "d" + std::to_string(secs % 86400) +
+         "s ";
   }
   return s;
 }
@@ -168,9 +168,9 @@ class RunLoopTest : public ::testing::Test {
   UiQueue ui;
   std::unique_ptr<Sequencer> sequencer;
   std::function<void()> armHook;  // runs inside arm, on the worker
-  bool withHeartbeat = true;       // false: as brevant-run, which shows no heartbeat
-  bool withProgress = true;        // false: as the timeline, which shows nothing
-  std::atomic<int> posts{0};       // everything the worker posted
+  bool withHeartbeat = true;      // false: as brevant-run, which shows no heartbeat
+  bool withProgress = true;       // false: as the timeline, which shows nothing
+  std::atomic<int> posts{0};      // everything the worker posted
 
   std::mutex mutex;
   std::vector<Fired> fired;
@@ -197,6 +197,7 @@ struct FiringCase {
 
 void PrintTo(const FiringCase& c, std::ostream* os) { *os << c.name; }
 
+// clang-format off
 const FiringCase kFiringCases[] = {
     {"ByClockPastStepFiresNextDay", true, at(0, 12, 0, 5, 300), {{at(0, 12, 0, 0), 1}},
      at(1, 12, 0, 2), {{1, at(1, 12, 0, 0)}}, RunEnd::Stopped, 1},
@@ -219,6 +220,7 @@ const FiringCase kFiringCases[] = {
      {{at(0, 0, 0, 1), 0}, {at(0, 0, 0, 2), 9}, {at(0, 0, 0, 3), 8}, {at(0, 0, 0, 3), -1}},
      std::nullopt, {{8, at(0, 10, 0, 3)}}, RunEnd::ByItself, 4},
 };
+// clang-format on
 
 // Plays one case and compares what fired, when, and how the run ended.
 class FiringFixture : public RunLoopTest {
@@ -260,6 +262,7 @@ void PrintTo(const OffsetChangeCase& c, std::ostream* os) { *os << c.run.name; }
 
 constexpr Ticks kHour = std::chrono::hours(1);
 
+// clang-format off
 const OffsetChangeCase kOffsetChangeCases[] = {
     {{"ByTimerSpringForward", false, at(0, 1, 59, 57),
       {{at(0, 0, 0, 0), 1}, {at(0, 0, 0, 4), 2}, {at(0, 0, 0, 5), 3}}, std::nullopt,
@@ -283,6 +286,7 @@ const OffsetChangeCase kOffsetChangeCases[] = {
       RunEnd::Stopped, 4},
      at(0, 3, 0, 0), -kHour},
 };
+// clang-format on
 
 class OffsetChangeTest : public FiringFixture, public ::testing::WithParamInterface<OffsetChangeCase> {
  protected:
@@ -298,8 +302,7 @@ INSTANTIATE_TEST_SUITE_P(RunLoop, OffsetChangeTest, ::testing::ValuesIn(kOffsetC
                          [](const auto& info) { return std::string(info.param.run.name); });
 
 TEST_F(RunLoopTest, ArmsWithTheStepsFunctionAndTimes) {
-  runToEnd({{at(0, 0, 0, 0), 3, brevant::kBlink, 500, 250}, {at(0, 0, 0, 1), 7, brevant::kPulse, 300, 0}},
-           false);
+  runToEnd({{at(0, 0, 0, 0), 3, brevant::kBlink, 500, 250}, {at(0, 0, 0, 1), 7, brevant::kPulse, 300, 0}}, false);
   const std::vector<std::array<int, 4>> expected{{3, brevant::kBlink, 500, 250}, {7, brevant::kPulse, 300, 0}};
   EXPECT_EQ(arms, expected);
 }
@@ -414,6 +417,7 @@ struct GapCase {
 
 void PrintTo(const GapCase& c, std::ostream* os) { *os << c.run.name; }
 
+// clang-format off
 const GapCase kGapCases[] = {
     {{"ByTimerOneSecondPassedOverFiresWithTheNext", false, at(0, 10, 0, 0),
       {{at(0, 0, 0, 0), 1}, {at(0, 0, 0, 1), 2}, {at(0, 0, 0, 2), 3}, {at(0, 0, 0, 3), 1, brevant::kOff}},
@@ -459,6 +463,7 @@ const GapCase kGapCases[] = {
       {{1, at(0, 10, 0, 1)}, {3, at(0, 10, 0, 3)}}, RunEnd::Stopped, 2},
      {{at(0, 10, 0, 1), at(0, 10, 0, 3, 400)}}},
 };
+// clang-format on
 
 class GapTest : public FiringFixture, public ::testing::WithParamInterface<GapCase> {
  protected:
@@ -565,18 +570,17 @@ TEST_P(ProgressPostTest, ATickPostsOnlyWhatSomeoneHears) {
   EXPECT_EQ(sequencer->stepsDone(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Observers, ProgressPostTest,
-    ::testing::Values(PostCase{"HeartbeatEveryTick", true, true, {0, 1, 1, 2, 2, 2}},
-                      PostCase{"CountOnlyWhenItMoves", false, true, {0, 1, 2}},
-                      PostCase{"NothingWhenNoOneListens", false, false, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Observers, ProgressPostTest,
+                         ::testing::Values(PostCase{"HeartbeatEveryTick", true, true, {0, 1, 1, 2, 2, 2}},
+                                           PostCase{"CountOnlyWhenItMoves", false, true, {0, 1, 2}},
+                                           PostCase{"NothingWhenNoOneListens", false, false, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunLoopTest, HeartbeatAlternatesStartingWithLime) {
   clock.stopAt(at(0, 10, 0, 5));
   runToEnd({}, true);
-  EXPECT_EQ(beats, (std::vector<Colour>{colours::Lime, colours::LimeGreen, colours::Lime,
-                                        colours::LimeGreen, colours::Lime}));
+  EXPECT_EQ(beats,
+            (std::vector<Colour>{colours::Lime, colours::LimeGreen, colours::Lime, colours::LimeGreen, colours::Lime}));
 }
 
 TEST_F(RunLoopTest, RunsOnlyWhenLoadedAndIdleAndEachRunCountsFromZero) {
@@ -589,7 +593,7 @@ TEST_F(RunLoopTest, RunsOnlyWhenLoadedAndIdleAndEachRunCountsFromZero) {
   clock.blockSleeps();
   ASSERT_TRUE(s.start(tableOf({{at(0, 10, 0, 0), 1}, {at(0, 10, 0, 0), 2}}), RunMode::ByClock));
   EXPECT_FALSE(s.start(tableOf({}), RunMode::ByTimer));  // one run at a time
-  s.setFileLoaded(false);                          // no effect while running
+  s.setFileLoaded(false);                                // no effect while running
   EXPECT_EQ(s.state(), RunState::RunningByClock);
   ASSERT_TRUE(clock.waitUntilBlocked());
   s.stop();

@@ -22,16 +22,21 @@ using brevant::StepTable;
 using testing_support::at;
 using testing_support::TestClock;
 
-constexpr RunState kStates[] = {RunState::NoFile, RunState::Loaded, RunState::RunningByClock,
-                                RunState::RunningByTimer, RunState::Stopping};
+constexpr RunState kStates[] = {RunState::NoFile, RunState::Loaded, RunState::RunningByClock, RunState::RunningByTimer,
+                                RunState::Stopping};
 
 std::string nameOf(RunState s) {
   switch (s) {
-    case RunState::NoFile: return "NoFile";
-    case RunState::Loaded: return "Loaded";
-    case RunState::RunningByClock: return "RunningByClock";
-    case RunState::RunningByTimer: return "RunningByTimer";
-    case RunState::Stopping: return "Stopping";
+    case RunState::NoFile:
+      return "NoFile";
+    case RunState::Loaded:
+      return "Loaded";
+    case RunState::RunningByClock:
+      return "RunningByClock";
+    case RunState::RunningByTimer:
+      return "RunningByTimer";
+    case RunState::Stopping:
+      return "Stopping";
   }
   return "?";
 }

@@ -56,7 +56,8 @@ class RunThreadsTest : public ::testing::Test {
     b.post = [this](std::function<void()> fn) { ui.post(std::move(fn)); };
     // Call n (from 1) of the starter throws as std::thread does at the limit.
     b.startThread = [this](std::function<void()> fn) {
-      if (failing.count(++starts)) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      if (failing.count(++starts))
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
       return std::thread(std::move(fn));
     };
     brevant::RunObserver o;
@@ -146,11 +147,13 @@ TEST_P(CloserWithoutThreadTest, RunsOnTheWorker) {
   EXPECT_NE(closerThread, std::this_thread::get_id());
 }
 
+// clang-format off
 const EndCase kEndCases[] = {
     {"ByItself", false, false, RunEnd::ByItself},
     {"Stopped", true, false, RunEnd::Stopped},
     {"FailedInTheLoop", false, true, RunEnd::Failed},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(RunThreads, CloserWithoutThreadTest, ::testing::ValuesIn(kEndCases),
                          [](const auto& info) { return std::string(info.param.name); });

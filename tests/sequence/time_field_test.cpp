@@ -20,10 +20,10 @@ const LocaleForms kEnUS{"AM", "PM", Order::MDY, '/'};
 const LocaleForms kEnGB{"am", "pm", Order::DMY, '/'};
 const LocaleForms kDeDE{"AM", "PM", Order::DMY, '.'};
 const LocaleForms kHuHU{"de.", "du.", Order::YMD, '.'};
-const LocaleForms kKoKR{"\uC624\uC804", "\uC624\uD6C4", Order::YMD, '.'};  // 오전, 오후
-const LocaleForms kEsES{"a.\u00A0m.", "p.\u00A0m.", Order::DMY, '/'};  // a no-break space
+const LocaleForms kKoKR{"\uC624\uC804", "\uC624\uD6C4", Order::YMD, '.'};      // 오전, 오후
+const LocaleForms kEsES{"a.\u00A0m.", "p.\u00A0m.", Order::DMY, '/'};          // a no-break space
 const LocaleForms kElGR{"\u03C0.\u03BC.", "\u03BC.\u03BC.", Order::DMY, '/'};  // π.μ., μ.μ.
-const LocaleForms kTrTR{"\u00D6\u00D6", "\u00D6S", Order::DMY, '.'};            // ÖÖ, ÖS
+const LocaleForms kTrTR{"\u00D6\u00D6", "\u00D6S", Order::DMY, '.'};           // ÖÖ, ÖS
 
 Ticks hms(int h, int m, int s) { return std::chrono::hours(h) + std::chrono::minutes(m) + std::chrono::seconds(s); }
 
@@ -33,6 +33,7 @@ struct Accepted {
   Ticks expected;
 };
 
+// clang-format off
 const Accepted kAccepted[] = {
     // 24-hour forms
     {"18:30", &kC, hms(18, 30, 0)},
@@ -80,6 +81,7 @@ const Accepted kAccepted[] = {
     {"24.12.2007", &kDeDE, hms(0, 0, 0)},
     {" 12/24/2007 ", &kEnUS, hms(0, 0, 0)},
 };
+// clang-format on
 
 TEST(TimeField, AcceptedForms) {
   for (const auto& row : kAccepted) {
@@ -96,6 +98,7 @@ struct Rejected {
   TimeFieldError error;
 };
 
+// clang-format off
 const Rejected kRejected[] = {
     {"", &kC, TimeFieldError::Empty},
     {"   ", &kC, TimeFieldError::Empty},
@@ -131,6 +134,7 @@ const Rejected kRejected[] = {
     {"\xFF", &kC, TimeFieldError::NotATime},
     {"18:3\xEF\xBF\xBD", &kC, TimeFieldError::NotATime},
 };
+// clang-format on
 
 TEST(TimeField, RejectedForms) {
   for (const auto& row : kRejected) {
@@ -138,8 +142,7 @@ TEST(TimeField, RejectedForms) {
     EXPECT_EQ(brevant::parseTimeField(row.field, *row.locale).error, row.error);
   }
   // A NUL inside the field is a character like any other, not an end.
-  EXPECT_EQ(brevant::parseTimeField(std::string_view("18:30\0", 6), kC).error,
-            TimeFieldError::NotATime);
+  EXPECT_EQ(brevant::parseTimeField(std::string_view("18:30\0", 6), kC).error, TimeFieldError::NotATime);
 }
 
 TEST(TimeField, FractionsOfAnyLengthKeepTheirFirstSevenDigits) {
@@ -190,18 +193,18 @@ TEST(TimeField, DesignatorsMatchWithoutCaseAndWithAnyBlanks) {
       {"6:30 p.m.", &kEsES, Ticks{-1}},  // a blank stands for a blank, not for nothing
       {"6:30 p. m", &kEsES, Ticks{-1}},
       {"6:30 \u03BC.\u03BC.", &kElGR, hms(18, 30, 0)},
-      {"6:30 \u039C.\u039C.", &kElGR, hms(18, 30, 0)},     // Μ.Μ.
-      {"6:30 \u039C.\u03BC.", &kElGR, hms(18, 30, 0)},     // Μ.μ.
-      {"6:30 \u00B5.\u00B5.", &kElGR, hms(18, 30, 0)},     // the micro sign folds to μ
-      {"6:30 \u03A0.\u039C.", &kElGR, hms(6, 30, 0)},      // Π.Μ.
-      {"\u039C.\u039C. 6:30", &kElGR, hms(18, 30, 0)},     // the designator first
+      {"6:30 \u039C.\u039C.", &kElGR, hms(18, 30, 0)},  // Μ.Μ.
+      {"6:30 \u039C.\u03BC.", &kElGR, hms(18, 30, 0)},  // Μ.μ.
+      {"6:30 \u00B5.\u00B5.", &kElGR, hms(18, 30, 0)},  // the micro sign folds to μ
+      {"6:30 \u03A0.\u039C.", &kElGR, hms(6, 30, 0)},   // Π.Μ.
+      {"\u039C.\u039C. 6:30", &kElGR, hms(18, 30, 0)},  // the designator first
       {"24/12/2007 6:30 \u039C.\u039C.", &kElGR, hms(18, 30, 0)},
-      {"6:30 M.M.", &kElGR, Ticks{-1}},                     // Latin M is not μ
+      {"6:30 M.M.", &kElGR, Ticks{-1}},  // Latin M is not μ
       {"6:30 \u03BC.\u03BC", &kElGR, Ticks{-1}},
-      {"6:30 \u00F6s", &kTrTR, hms(18, 30, 0)},            // ös
-      {"6:30 \u00F6\u00D6", &kTrTR, hms(6, 30, 0)},       // öÖ
+      {"6:30 \u00F6s", &kTrTR, hms(18, 30, 0)},      // ös
+      {"6:30 \u00F6\u00D6", &kTrTR, hms(6, 30, 0)},  // öÖ
       {"6:30 os", &kTrTR, Ticks{-1}},
-      {"6:30 \xC3", &kTrTR, Ticks{-1}},                    // cut inside Ö
+      {"6:30 \xC3", &kTrTR, Ticks{-1}},  // cut inside Ö
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.field);
@@ -220,12 +223,9 @@ TEST(TimeField, FormatsTimesAsHoursMinutesSecondsAndSevenDigits) {
     Ticks t;
     const char* text;
   } rows[] = {
-      {hms(7, 5, 0), "07:05:00"},
-      {hms(0, 0, 0), "00:00:00"},
-      {hms(23, 59, 59), "23:59:59"},
-      {hms(18, 30, 0) + 500ms, "18:30:00.5000000"},
-      {Ticks{1}, "00:00:00.0000001"},
-      {hms(1, 2, 3) + Ticks{1234567}, "01:02:03.1234567"},
+      {hms(7, 5, 0), "07:05:00"},     {hms(0, 0, 0), "00:00:00"},
+      {hms(23, 59, 59), "23:59:59"},  {hms(18, 30, 0) + 500ms, "18:30:00.5000000"},
+      {Ticks{1}, "00:00:00.0000001"}, {hms(1, 2, 3) + Ticks{1234567}, "01:02:03.1234567"},
   };
   for (const auto& row : rows) EXPECT_EQ(brevant::formatTimeOfDay(row.t), row.text);
 }
@@ -235,11 +235,12 @@ TEST(TimeField, LocaleFormsFromQtLocaleData) {
     const char* name;
     Order order;
     char separator;
-  } rows[] = {
-      {"en_US", Order::MDY, '/'}, {"en_GB", Order::DMY, '/'}, {"de_DE", Order::DMY, '.'},
-      {"hu_HU", Order::YMD, '.'}, {"sv_SE", Order::YMD, '-'}, {"nl_NL", Order::DMY, '-'},
-      {"C", Order::MDY, '/'},  // its short date has a month name: the default stays
-  };
+  } rows[] =
+      {
+          {"en_US", Order::MDY, '/'}, {"en_GB", Order::DMY, '/'}, {"de_DE", Order::DMY, '.'},
+          {"hu_HU", Order::YMD, '.'}, {"sv_SE", Order::YMD, '-'}, {"nl_NL", Order::DMY, '-'},
+          {"C", Order::MDY, '/'},  // its short date has a month name: the default stays
+      };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const LocaleForms forms = LocaleForms::fromLocaleName(row.name);

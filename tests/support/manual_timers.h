@@ -39,10 +39,10 @@ struct ManualTimerInfo {
   bool running = false;
   int interval = 0;
   std::uint64_t generation = 0;
-  int starts = 0;    // start() calls
-  int stops = 0;     // stop() calls
-  int restarts = 0;  // setInterval() on a running repeating timer
-  int expiries = 0;  // expiries taken by fire() or capture()
+  int starts = 0;            // start() calls
+  int stops = 0;             // stop() calls
+  int restarts = 0;          // setInterval() on a running repeating timer
+  int expiries = 0;          // expiries taken by fire() or capture()
   long long deadlineMs = 0;  // of the last start, in the factory's virtual ms
 };
 
@@ -202,8 +202,7 @@ class ManualTimerFactory final : public brevant::platform::TimerFactory {
     }
     void startFrom(brevant::platform::TimerClock::time_point from) override {
       std::lock_guard lock(*s_->mutex);
-      const long long base =
-          std::chrono::duration_cast<std::chrono::milliseconds>(from.time_since_epoch()).count();
+      const long long base = std::chrono::duration_cast<std::chrono::milliseconds>(from.time_since_epoch()).count();
       const long long at = base + s_->info.interval;
       startLocked(at > *s_->nowMs ? at : *s_->nowMs + s_->info.interval);
     }

@@ -1,8 +1,8 @@
 #pragma once
 // A clock for tests: virtual time that moves only when the test moves it or
 // when the loop sleeps, which jumps to just after the next whole second at
-// once. The virtual time is also the offset-free count of each reading. A whole day of ticks passes in milliseconds; a hook at each sleep
-// can set the clock back or forward, overrun a tick, or stop the run.
+// once. The virtual time is also the offset-free count of each reading. A whole day of ticks passes in milliseconds; a
+// hook at each sleep can set the clock back or forward, overrun a tick, or stop the run.
 
 #include <atomic>
 #include <chrono>

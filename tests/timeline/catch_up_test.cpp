@@ -32,8 +32,8 @@ std::vector<std::string> armingsAt(const std::string& text, Ticks at) {
   EXPECT_TRUE(c.loaded);
   std::vector<std::string> out;
   for (const auto& a : c.armings)
-    out.push_back(std::to_string(a.bitNr) + ' ' + std::to_string(a.funct) + ' ' + std::to_string(a.t1) +
-                  ' ' + std::to_string(a.t2));
+    out.push_back(std::to_string(a.bitNr) + ' ' + std::to_string(a.funct) + ' ' + std::to_string(a.t1) + ' ' +
+                  std::to_string(a.t2));
   return out;
 }
 
@@ -49,9 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
     Moments, CatchUpTest,
     ::testing::Values(
         Case{"EveningAtHalfPastSeven", kEveningLamp, 19h + 30min, {"1 1 0 0", "2 1 0 0"}},
-        Case{"EveningLateIsAllOff", kEveningLamp, 23h + 30min, {}},
-        Case{"MorningIsAllOff", kEveningLamp, 6h, {}},
-        Case{"BlinkMidPhaseStartsAgain", kEveningLamp, 21h + 45min + 10s + 250ms, {"1 1 0 0", "2 1 0 0", "3 3 500 500"}},
+        Case{"EveningLateIsAllOff", kEveningLamp, 23h + 30min, {}}, Case{"MorningIsAllOff", kEveningLamp, 6h, {}},
+        Case{
+            "BlinkMidPhaseStartsAgain", kEveningLamp, 21h + 45min + 10s + 250ms, {"1 1 0 0", "2 1 0 0", "3 3 500 500"}},
         Case{"PulseKeepsWhatIsLeft", kEveningLamp, 22h + 30min + 1s + 500ms, {"1 1 0 0", "2 1 0 0", "4 4 500 0"}},
         Case{"PulseThatEndedIsOff", kEveningLamp, 22h + 30min + 3s, {"1 1 0 0", "2 1 0 0"}},
         // The only step is later today: yesterday's decides.
@@ -61,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CatchUp, AFileThatDoesNotLoadArmsNothing) {
-  const auto c = brevant::timeline::catchUpAt("/nonexistent/sequence.txt",
-                                              brevant::LocaleForms::fromLocaleName("C"), 12h);
+  const auto c =
+      brevant::timeline::catchUpAt("/nonexistent/sequence.txt", brevant::LocaleForms::fromLocaleName("C"), 12h);
   EXPECT_FALSE(c.loaded);
   EXPECT_TRUE(c.armings.empty());
 }

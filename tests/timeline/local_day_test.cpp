@@ -37,7 +37,10 @@ class Berlin : public ::testing::Test {
     if (LocalDay(kSpring).clockAt(2h) != 3h) GTEST_SKIP() << "no time zone data for Europe/Berlin";
   }
   void TearDown() override {
-    if (hadTz_) setenv("TZ", saved_.c_str(), 1); else unsetenv("TZ");
+    if (hadTz_)
+      setenv("TZ", saved_.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 #endif
@@ -53,7 +56,7 @@ TEST_F(Berlin, TheClockFollowsTheOffsetOfTheDate) {
     Ticks elapsed, reads;
   } cases[] = {
       {kSpring, 1h + 59min + 59s, 1h + 59min + 59s},
-      {kSpring, 2h, 3h},                   // 02:00 CET is 03:00 CEST
+      {kSpring, 2h, 3h},                    // 02:00 CET is 03:00 CEST
       {kSpring, 23h + 500ms, 24h + 500ms},  // the next midnight, the fraction kept
       {kAutumn, 2h + 59min + 59s, 2h + 59min + 59s},
       {kAutumn, 3h, 2h},  // back to 02:00, now CET
@@ -84,7 +87,7 @@ TEST_F(Berlin, ATimeOfDayIsItsFirstMomentOnTheDay) {
 }
 
 testing_support::Played playByClock(const std::string& text, std::int64_t midnight, Ticks from,
-                                     std::optional<Ticks> length) {
+                                    std::optional<Ticks> length) {
   return testing_support::playText(text, TimelineOptions{true, from, length}, LocalDay(midnight));
 }
 
@@ -99,8 +102,8 @@ std::vector<std::string> steps(const testing_support::Played& p) {
 
 TEST_F(Berlin, ARunByClockFollowsTheChangeAsTheWallClockDoes) {
   // Spring: 02:00:00 never comes, 03:00:00 comes an hour after 02:00 CET.
-  const auto spring = playByClock("01:59:59, ON1\n02:00:00, ON2\n03:00:00, ON3\n03:00:01, ON4\n", kSpring,
-                                  1h + 59min + 57s, 6s);
+  const auto spring =
+      playByClock("01:59:59, ON1\n02:00:00, ON2\n03:00:00, ON3\n03:00:01, ON4\n", kSpring, 1h + 59min + 57s, 6s);
   EXPECT_EQ(steps(spring), (std::vector<std::string>{"7199 line 1", "7200 line 3", "7201 line 4"}));
   // Autumn: 02:30:00 twice, an hour apart.
   const auto autumn = playByClock("02:30:00, ON1\n02:30:01, OFF1\n", kAutumn, 2h + 29min + 58s, 1h + 5s);

@@ -36,7 +36,8 @@ std::size_t count(const std::string& text, const std::string& what) {
 }
 
 std::uint32_t bigEndian(const std::string& b, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]) << 24 | static_cast<unsigned char>(b[at + 1]) << 16 |
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]) << 24 |
+                                    static_cast<unsigned char>(b[at + 1]) << 16 |
                                     static_cast<unsigned char>(b[at + 2]) << 8 | static_cast<unsigned char>(b[at + 3]));
 }
 
@@ -63,9 +64,8 @@ TEST(Picture, NamesItsTimeAxisByHowTheRunCounts) {
   byClock.length = 60s;
   TimelineOptions byTimer;
   byTimer.byClock = false;
-  for (const auto& [options, axis, other] :
-       {std::tuple{byClock, "time of day", "time since the start"},
-        std::tuple{byTimer, "time since the start", "time of day"}}) {
+  for (const auto& [options, axis, other] : {std::tuple{byClock, "time of day", "time since the start"},
+                                             std::tuple{byTimer, "time since the start", "time of day"}}) {
     const std::string svg = picture("0:00:01, ON1\n0:00:03, OFF1\n", options);
     EXPECT_NE(svg.find(axis), std::string::npos) << axis;
     EXPECT_EQ(svg.find(other), std::string::npos) << other;
@@ -84,8 +84,8 @@ TEST(Picture, RendersToAnImage) {
   if (std::system("rsvg-convert --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
   testing_support::TempDir dir;
   const auto svgPath = dir.path() / "t.svg", pngPath = dir.path() / "t.png";
-  std::ofstream(svgPath) << picture("0:00:00, BL1, 100, 100\n0:00:01, ON2\n0:00:02, PU3, 700\n0:00:05, OFF2\n",
-                                    {}, "render & check");
+  std::ofstream(svgPath) << picture("0:00:00, BL1, 100, 100\n0:00:01, ON2\n0:00:02, PU3, 700\n0:00:05, OFF2\n", {},
+                                    "render & check");
   const std::string command = "rsvg-convert -o '" + pngPath.string() + "' '" + svgPath.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(pngPath, std::ios::binary);

@@ -33,8 +33,7 @@ inline Played playText(const std::string& text, const brevant::timeline::Timelin
       file, brevant::LocaleForms::fromLocaleName("C"), options,
       [&](const brevant::timeline::TimelineEvent& e) { p.events.push_back(e); }, date);
   for (const auto& e : p.events) {
-    const long long ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(e.at - p.result.start).count();
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(e.at - p.result.start).count();
     std::string line = std::to_string(ms) + ' ';
     switch (e.kind) {
       case brevant::timeline::TimelineEvent::Report: {
@@ -44,8 +43,7 @@ inline Played playText(const std::string& text, const brevant::timeline::Timelin
         break;
       }
       case brevant::timeline::TimelineEvent::Step:
-        line += "STEP " + std::to_string(e.line) + ' ' +
-                brevant::timeline::actionText(e.action);
+        line += "STEP " + std::to_string(e.line) + ' ' + brevant::timeline::actionText(e.action);
         break;
       case brevant::timeline::TimelineEvent::End:
         line += e.end == brevant::RunEnd::ByItself ? "END ENDED" : "END STOPPED";

@@ -27,7 +27,8 @@ class SimulatedTimeTest : public ::testing::Test {
   std::vector<std::string> log;  // "NAME@MS"
 
   std::unique_ptr<brevant::platform::Timer> oneShot(const std::string& name) {
-    return timers->makeOneShot([this, name](std::uint64_t) { log.push_back(name + "@" + std::to_string(ms(time.now()))); });
+    return timers->makeOneShot(
+        [this, name](std::uint64_t) { log.push_back(name + "@" + std::to_string(ms(time.now()))); });
   }
 };
 
@@ -89,7 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Change{"Restart", [](brevant::platform::Timer& t) { t.start(); }, {"10700"}},
                       // A running one-shot keeps its countdown; the interval is for the next start.
                       Change{"NewInterval", [](brevant::platform::Timer& t) { t.setInterval(100); }, {"10500"}},
-                      Change{"StopThenStart", [](brevant::platform::Timer& t) { t.stop(); t.setInterval(100); t.start(); },
+                      Change{"StopThenStart",
+                             [](brevant::platform::Timer& t) {
+                               t.stop();
+                               t.setInterval(100);
+                               t.start();
+                             },
                              {"10300"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -30,41 +30,40 @@ struct Case {
 };
 
 TimelineOptions byTimer(brevant::platform::Ticks from = 0s) { return {false, from, std::nullopt}; }
-TimelineOptions byClock(brevant::platform::Ticks from, brevant::platform::Ticks length) {
-  return {true, from, length};
-}
+TimelineOptions byClock(brevant::platform::Ticks from, brevant::platform::Ticks length) { return {true, from, length}; }
 
 class Timeline : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Timeline, PlaysAsARunWould) { EXPECT_EQ(playText(GetParam().file, GetParam().options).lines, GetParam().expected); }
+TEST_P(Timeline, PlaysAsARunWould) {
+  EXPECT_EQ(playText(GetParam().file, GetParam().options).lines, GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Timeline,
     ::testing::Values(
         // The blink's on phase due at 1200 never comes: the ON step at 1000 re-arms.
         Case{"BlinkCutOffByTheNextStep", "0:00:00, BL1, 300, 300\n0:00:01, ON1\n", byTimer(),
-             join({"0 STEP 1 BL 1 300 300", "0 =01", "300 =00", "600 =01", "900 =00", "1000 STEP 2 ON 1",
-                   "1000 =01"},
+             join({"0 STEP 1 BL 1 300 300", "0 =01", "300 =00", "600 =01", "900 =00", "1000 STEP 2 ON 1", "1000 =01"},
                   join(closerAt(2000, 0x01), {"2000 END ENDED"}))},
         Case{"PulseEndsByItself", "0:00:00, PU2, 1500\n0:00:03, OFF1\n", byTimer(),
              join({"0 STEP 1 PU 2 1500", "0 =02", "1500 =00", "3000 STEP 2 OFF 1", "3000 =00"},
                   join(closerAt(4000), {"4000 END ENDED"}))},
         // A new pulse as the old one ends: the old end does not cut it short.
         Case{"PulseRearmedAsItEnds", "0:00:00, PU1, 1000\n0:00:01, PU1, 1000\n0:00:03, OFF2\n", byTimer(),
-             join({"0 STEP 1 PU 1 1000", "0 =01", "1000 STEP 2 PU 1 1000", "1000 =01", "2000 =00",
-                   "3000 STEP 3 OFF 2", "3000 =00"},
+             join({"0 STEP 1 PU 1 1000", "0 =01", "1000 STEP 2 PU 1 1000", "1000 =01", "2000 =00", "3000 STEP 3 OFF 2",
+                   "3000 =00"},
                   join(closerAt(4000), {"4000 END ENDED"}))},
         // Empty lines count for the line numbers; steps of one second fire in table order.
         Case{"SameSecondInTableOrder", "\n0:00:01, ON2\n\n0:00:01, ON1\n0:00:01, OFF2\n", byTimer(),
-             join({"1000 STEP 2 ON 2", "1000 =02", "1000 STEP 4 ON 1", "1000 =03", "1000 STEP 5 OFF 2",
-                   "1000 =01"},
+             join({"1000 STEP 2 ON 2", "1000 =02", "1000 STEP 4 ON 1", "1000 =03", "1000 STEP 5 OFF 2", "1000 =01"},
                   join(closerAt(2000, 0x01), {"2000 END ENDED"}))},
         Case{"ByClockAcrossMidnight", "23:59:59, ON1\n0:00:01, OFF1\n12:00:00, ON3\n", byClock(23h + 59min + 58s, 5s),
              join({"1000 STEP 1 ON 1", "1000 =01", "3000 STEP 2 OFF 1", "3000 =00"},
                   join(closerAt(5000), {"5000 END STOPPED"}))},
         // The start's time of day is subtracted, and a day added once it wraps.
         Case{"ByTimerAcrossMidnight", "0:00:00, ON1\n0:00:02, OFF1\n", byTimer(23h + 59min + 59s),
-             join({"0 STEP 1 ON 1", "0 =01", "2000 STEP 2 OFF 1", "2000 =00"}, join(closerAt(3000), {"3000 END ENDED"}))},
+             join({"0 STEP 1 ON 1", "0 =01", "2000 STEP 2 OFF 1", "2000 =00"},
+                  join(closerAt(3000), {"3000 END ENDED"}))},
         // A fraction of a second never matches: the run goes on until stopped.
         Case{"ByTimerNeverEnding", "0:00:01, ON1\n0:00:02.5, OFF1\n", TimelineOptions{false, 0s, 10s},
              join({"1000 STEP 1 ON 1", "1000 =01"}, join(closerAt(10000, 0x01), {"10000 END STOPPED"}))}),

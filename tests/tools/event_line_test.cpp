@@ -73,9 +73,7 @@ TEST_F(InZone, AnEventIsTheTimeAndTheStep) {
       {1, 2, {brevant::kOff, 8, 0, 0}, "2026-12-20T18:30:00.000 STEP 1 2 OFF 8"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(brevant::tools::eventLine(
-                  kEvening, brevant::timeline::stepText(c.index, c.line, c.step)),
-              c.text);
+    EXPECT_EQ(brevant::tools::eventLine(kEvening, brevant::timeline::stepText(c.index, c.line, c.step)), c.text);
   }
 }
 

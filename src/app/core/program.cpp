@@ -6,15 +6,15 @@
 namespace brevant {
 
 Program::Program(tamsel::HidDevice* board, int cardAddress, const Settings& settings, ProgramSinks sinks,
-                 std::unique_ptr<platform::Clock> clock,
-                 std::unique_ptr<platform::TimerFactory> timers)
+                 std::unique_ptr<platform::Clock> clock, std::unique_ptr<platform::TimerFactory> timers)
     : clock_(std::move(clock)), timers_(std::move(timers)) {
   // Without a window nothing is shown, so nothing ever waits for one.
   if (sinks.lights || sinks.inputLights) ui_.attach(sinks.post);
   card_ = std::make_unique<tamsel::Card>(board, cardAddress);
   initCard(*card_);
   card_->armEmergencyOff();  // the start-up reports are out
-  outputs_ = std::make_unique<Outputs>(*card_, *timers_, ui_, sinks.lights ? sinks.lights : delFunct([](std::int32_t) {}));
+  outputs_ =
+      std::make_unique<Outputs>(*card_, *timers_, ui_, sinks.lights ? sinks.lights : delFunct([](std::int32_t) {}));
   tests_ = std::make_unique<TestQueue>(*outputs_);
   poller_ = std::make_unique<InputPoller>(
       *card_, *timers_, sinks.inputLights ? showOnWindow(*card_, ui_, sinks.inputLights) : showNothing(),

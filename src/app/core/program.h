@@ -69,8 +69,8 @@ class Program {
   // otherwise "Steps Done: 0" and "Working..." show, whileWorking runs (the
   // window paints), the file is read, and the table is replaced only on
   // success. Every change reaches the sinks as any other change of state.
-  LoadOutcome load(const std::filesystem::path& file, const LocaleForms& locale,
-                   Pipes pipes = Pipes::Refuse, const std::function<void()>& whileWorking = {});
+  LoadOutcome load(const std::filesystem::path& file, const LocaleForms& locale, Pipes pipes = Pipes::Refuse,
+                   const std::function<void()>& whileWorking = {});
   bool runByClock();
   bool runByTimer();
   void stop();
@@ -114,7 +114,7 @@ class Program {
   std::unique_ptr<InputPoller> poller_;
   std::unique_ptr<Sequencer> sequencer_;
   StepTable steps_ = StepTable::initial();  // the loaded sequence program
-  std::timed_mutex closing_;  // close() and closeWithoutUi() one at a time
+  std::timed_mutex closing_;                // close() and closeWithoutUi() one at a time
   bool closed_ = false;
 };
 

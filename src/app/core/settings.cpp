@@ -18,7 +18,6 @@
 #include "platform/safe_path.h"
 #endif
 
-
 namespace brevant {
 
 namespace {
@@ -67,15 +66,13 @@ std::optional<std::int32_t> parseInt32(std::string_view s) {
 // Root takes only a file that no one but root can have written: the
 // folder line chooses where root writes. The file is checked and then read
 // through the one descriptor; `distrust` says why a file was not taken.
-platform::FileRead readAsRoot(const std::filesystem::path& file, std::string& bytes,
-                              std::string& distrust) {
+platform::FileRead readAsRoot(const std::filesystem::path& file, std::string& bytes, std::string& distrust) {
   const platform::SafePath at = platform::resolveSafely(file.native());
   if (at.outcome == platform::Resolution::Unsafe) {
     distrust = "reached through a link that another user may have made";
     return platform::FileRead::CantOpen;
   }
-  if (at.outcome != platform::Resolution::Resolved || !at.entryStat)
-    return platform::FileRead::Missing;
+  if (at.outcome != platform::Resolution::Resolved || !at.entryStat) return platform::FileRead::Missing;
   const struct stat& st = *at.entryStat;
   if (S_ISREG(st.st_mode) && st.st_uid != 0) {
     distrust = "not owned by root";
@@ -87,8 +84,7 @@ platform::FileRead readAsRoot(const std::filesystem::path& file, std::string& by
   }
   // The file just checked, opened anew for reading (what is not a regular
   // file is refused there, unopened).
-  return platform::readWholeFile("/proc/self/fd/" + std::to_string(at.entry.get()), bytes,
-                                 kSettingsFileLimit);
+  return platform::readWholeFile("/proc/self/fd/" + std::to_string(at.entry.get()), bytes, kSettingsFileLimit);
 }
 #endif
 
@@ -130,8 +126,7 @@ Settings iniReader(const std::filesystem::path& dir, std::string* refused) {
     std::string bytes, distrust;
     const std::filesystem::path file = settingsPath(dir);
     const platform::FileRead read = readSettingsFile(file, bytes, distrust);
-    if (!distrust.empty() && refused != nullptr)
-      *refused = file.string() + ": " + distrust + ", so the defaults apply";
+    if (!distrust.empty() && refused != nullptr) *refused = file.string() + ": " + distrust + ", so the defaults apply";
     if (read != platform::FileRead::Ok) return defaultSettings();
     const auto text = decodeWholeText(bytes);
     if (!text || text->empty()) return defaultSettings();
@@ -154,8 +149,7 @@ bool iniWriter(const Settings& settings, const std::filesystem::path& dir) {
   // two lines.
   if (!usableLogFolder(settings._LogfilePath)) return false;
   try {
-    const std::string text =
-        std::to_string(settings._InputPollTime) + "\r\n" + settings._LogfilePath + "\r\n";
+    const std::string text = std::to_string(settings._InputPollTime) + "\r\n" + settings._LogfilePath + "\r\n";
     return replaceFile(settingsPath(dir), text, true);
   } catch (const std::exception&) {
     return false;

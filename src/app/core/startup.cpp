@@ -16,8 +16,7 @@ platform::CardLock& cardLock() {
 }
 
 std::string drivenElsewhereText(int address) {
-  return "The K8055 board at address " + std::to_string(address) +
-         " is in use by another copy of this program.";
+  return "The K8055 board at address " + std::to_string(address) + " is in use by another copy of this program.";
 }
 
 // Takes the address's card lock, then opens its board; a board another copy
@@ -36,24 +35,21 @@ StartResult startUp(std::optional<int> card) {
   // The last board found that would not open.
   tamsel::OpenFailure f;
   if (card) {
-    if (auto* board = openCard(*card, drivenElsewhere, f))
-      return {StartOutcome::Ready, *card, board, {}};
+    if (auto* board = openCard(*card, drivenElsewhere, f)) return {StartOutcome::Ready, *card, board, {}};
     if (drivenElsewhere) return {StartOutcome::OtherInstance, -1, nullptr, drivenElsewhereText(*card)};
   } else {
     if (platform::acquireInstanceLock() == platform::InstanceLock::AlreadyRunning)
       return {StartOutcome::OtherInstance, -1, nullptr, {}};
     std::optional<int> skipped;
     for (int address = 0; address <= 3; ++address) {
-      if (auto* board = openCard(address, drivenElsewhere, f))
-        return {StartOutcome::Ready, address, board, {}};
+      if (auto* board = openCard(address, drivenElsewhere, f)) return {StartOutcome::Ready, address, board, {}};
       if (drivenElsewhere && !skipped) skipped = address;
     }
     if (skipped) return {StartOutcome::NoCard, -1, nullptr, drivenElsewhereText(*skipped)};
   }
   StartResult r;
   if (!f.path.empty()) {
-    r.openFailure =
-        "Found a K8055 board at " + f.path + " but could not open it (" + f.reason + ").";
+    r.openFailure = "Found a K8055 board at " + f.path + " but could not open it (" + f.reason + ").";
     // The one failure a udev rule mends; a board another program holds is not one.
     if (f.error == tamsel::OpenError::PermissionDenied)
       r.openFailure += " On Linux, the udev rule in the README grants your user access.";

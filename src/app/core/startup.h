@@ -10,15 +10,14 @@
 namespace brevant {
 
 inline constexpr const char* kFatalCaption = "Fatal Error";
-inline constexpr const char* kOtherInstanceText =
-    "You can only run one instance of this program at a time!";
+inline constexpr const char* kOtherInstanceText = "You can only run one instance of this program at a time!";
 inline constexpr const char* kNoCardText = "Unable to locate a K8055 card on your system!";
 
 enum class StartOutcome { Ready, OtherInstance, NoCard };
 
 struct StartResult {
   StartOutcome outcome = StartOutcome::NoCard;
-  int address = -1;  // the card found, when Ready
+  int address = -1;                    // the card found, when Ready
   tamsel::HidDevice* board = nullptr;  // its opened board, kept for the whole run
   // When a board was found but could not be opened, or the board asked
   // for is driven by another copy: what to tell the user beside the message.

@@ -36,8 +36,7 @@ std::string optionEntry(const CLI::Option& o) {
   std::istringstream all(o.get_name(false, true));
   for (std::string one; std::getline(all, one, ',');)
     names += (names.empty() ? "" : ", ") + ("\\fB" + roffName(one) + "\\fR");
-  if (o.get_type_size_max() > 0 && !o.get_type_name().empty())
-    names += " \\fI" + roffText(o.get_type_name()) + "\\fR";
+  if (o.get_type_size_max() > 0 && !o.get_type_name().empty()) names += " \\fI" + roffText(o.get_type_name()) + "\\fR";
   return ".TP\n" + names + "\n" + roffText(o.get_description()) + "\n";
 }
 
