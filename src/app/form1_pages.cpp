@@ -3,7 +3,6 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
-#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +11,7 @@
 #include "app/core/program.h"
 #include "app/dialog_minimise.h"
 #include "app/form1.h"
+#include "app/native_file_name.h"
 #include "sequence/loader.h"
 #include "sequence/run_state.h"
 #include "sequence/status.h"
@@ -55,12 +55,7 @@ void Form1::bttnPickFile_Click() {
   QFileDialog* dialog = openFileDialog();
   if (execDialog(dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
   const QString chosen = dialog->selectedFiles().first();
-  // The name as the system's file calls take it, with nothing converted.
-#ifdef _WIN32
-  const std::filesystem::path file(chosen.toStdWString());
-#else
-  const std::filesystem::path file(QFile::encodeName(chosen).toStdString());
-#endif
+  const std::filesystem::path file = nativeFileName(chosen);
   // The load blocks the UI thread; let "Working..." show meanwhile.
   core_->load(file, LocaleForms::fromSystem(), Pipes::Refuse, [this] { lblStatus->repaint(); });
 }

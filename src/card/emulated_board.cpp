@@ -1,13 +1,5 @@
 #include "card/emulated_board.h"
 
-#include <sys/stat.h>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <time.h>
-#include <unistd.h>
-#endif
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +11,7 @@
 #include <vector>
 
 #include "card/board.h"
+#include "card/emulated_board_files.h"
 
 namespace tamsel {
 namespace {
@@ -52,24 +45,20 @@ class Trace {
   explicit Trace(const std::string& path) {
     if (path.empty()) return;
     file_ = std::fopen(path.c_str(), "a");
-#ifndef _WIN32
-    rawFd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-#endif
+    raw_.open(path);
   }
   ~Trace() {
     if (file_ != nullptr) std::fclose(file_);
-#ifndef _WIN32
-    if (rawFd_ >= 0) ::close(rawFd_);
-#endif
   }
 
   // The same line as record, from a signal handler: formatted by hand and
   // appended with one write(2), past any line another thread is writing.
   bool recordFromSignal(int address, const Report& r) noexcept {
-#ifndef _WIN32
-    if (rawFd_ < 0) return true;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+    if (!SignalSafeAppend::available()) {
+      record(address, "OUT", r);
+      return true;
+    }
+    if (!raw_.isOpen()) return true;
     char line[96];
     std::size_t n = 0;
     const auto put = [&](char c) { line[n++] = c; };
@@ -80,8 +69,7 @@ class Trace {
       while ((v /= 10) != 0);
       while (k > 0) put(digits[--k]);
     };
-    putDecimal(static_cast<unsigned long long>(now.tv_sec) * 1000000ULL +
-               static_cast<unsigned long long>(now.tv_nsec / 1000));
+    putDecimal(SignalSafeAppend::wallMicros());
     put(' ');
     putDecimal(static_cast<unsigned long long>(address));
     for (const char c : {' ', 'O', 'U', 'T'}) put(c);
@@ -92,11 +80,7 @@ class Trace {
       put(kHex[r[i] & 0xF]);
     }
     put('\n');
-    return ::write(rawFd_, line, n) == static_cast<ssize_t>(n);
-#else
-    record(address, "OUT", r);
-    return true;
-#endif
+    return raw_.append(line, n);
   }
   void record(int address, const char* dir, const Report& r) {
     if (file_ == nullptr) return;
@@ -114,7 +98,7 @@ class Trace {
  private:
   std::mutex mutex_;
   std::FILE* file_ = nullptr;
-  int rawFd_ = -1;  // the same file, for recordFromSignal
+  SignalSafeAppend raw_;  // the same file, for recordFromSignal
 };
 
 bool parseNumber(const std::string& s, long& out) {
@@ -234,16 +218,8 @@ class EmulatedDevice final : public HidDevice {
   // Re-reads the control file when its size or modification time changed.
   void pollControl() {
     if (control_.empty()) return;
-    struct stat st {};
-    if (::stat(control_.c_str(), &st) != 0) return;
-#if defined(__APPLE__)
-    const long long mtime = st.st_mtimespec.tv_sec * 1000000000LL + st.st_mtimespec.tv_nsec;
-#elif defined(_WIN32)
-    const long long mtime = static_cast<long long>(st.st_mtime) * 1000000000LL;
-#else
-    const long long mtime = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-#endif
-    const long long size = st.st_size;
+    long long size = 0, mtime = 0;
+    if (!fileStamp(control_, size, mtime)) return;
     if (size == controlSize_ && mtime == controlMtime_) return;
     controlSize_ = size;
     controlMtime_ = mtime;

@@ -1,18 +1,12 @@
 #include "tools/board_list.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include "card/board.h"
 #include "card/hid_transport.h"
+#include "platform/file_access.h"
 #include "platform/instance_lock.h"
-
-#ifndef _WIN32
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace brevant::tools {
 
@@ -22,53 +16,17 @@ namespace {
 // failure a udev rule mends.
 constexpr const char* kPermissionDenied = "permission denied";
 
-#ifndef _WIN32
 // The process that holds the card lock of `address`: the lock's holder
-// keeps its descriptor to the end, a refused copy closes it at once. Only
-// this user's processes (and every one for root) can be seen.
-std::string lockHolder(int address) {
-  const std::string file = platform::cardLockFile(address);
-  struct stat lock {};
-  if (file.empty() || ::stat(file.c_str(), &lock) != 0) return {};
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return {};
-  std::string found;
-  while (const dirent* p = ::readdir(proc)) {
-    const std::string pid = p->d_name;
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string fds = "/proc/" + pid + "/fd";
-    DIR* dir = ::opendir(fds.c_str());
-    if (dir == nullptr) continue;
-    while (const dirent* f = ::readdir(dir)) {
-      // The very file, not a namesake in another user's or test's folder.
-      struct stat open {};
-      if (::stat((fds + "/" + f->d_name).c_str(), &open) != 0) continue;
-      if (open.st_dev != lock.st_dev || open.st_ino != lock.st_ino) continue;
-      std::ifstream comm("/proc/" + pid + "/comm");
-      std::string name;
-      std::getline(comm, name);
-      found = (name.empty() ? "a copy" : name) + " (pid " + pid + ")";
-      break;
-    }
-    ::closedir(dir);
-    if (!found.empty()) break;
-  }
-  ::closedir(proc);
-  return found;
-}
-#else
-std::string lockHolder(int) { return {}; }
-#endif
+// keeps its descriptor to the end, a refused copy closes it at once.
+std::string lockHolder(int address) { return platform::processHolding(platform::cardLockFile(address)); }
 
 // A driven board is not opened (that would disturb its run); its node's
 // permissions still tell whether this user could.
 void judgeWithoutOpening(ListedBoard& b) {
-#ifndef _WIN32
-  if (b.path.rfind("/dev/", 0) == 0 && ::access(b.path.c_str(), R_OK | W_OK) != 0) {
+  if (b.path.rfind("/dev/", 0) == 0 && platform::readWriteRefused(b.path)) {
     b.refusal = kPermissionDenied;
     return;
   }
-#endif
   b.mayOpen = true;
 }
 

@@ -30,6 +30,7 @@
 #include "app/core/settings.h"
 #include "app/core/startup.h"
 #include "card/card.h"
+#include "platform/console.h"
 #include "platform/crash_guard.h"
 #include "platform/event_queue.h"
 #include "platform/line_writer.h"
@@ -246,18 +247,17 @@ int run(int argc, char** argv) {
   // signal could stop us. "-" is read to its end, and a stop signal while
   // it waits ends the program: nothing has been switched on yet.
   const bool standardInput = args.file == "-";
-#ifdef _WIN32
-  if (standardInput) {
+  const auto standardInputFile = brevant::platform::standardInputFile();
+  if (standardInput && !standardInputFile) {
     program.close(false);
     error(brevant::cantOpenStatus().text);
     error("brevant-run: -: standard input is not read on Windows; name the file");
     return kRunFailed;
   }
-#endif
   if (standardInput) signals.setHandler([](int signal) { std::_Exit(128 + signal); });
   printer.quiet = true;
   const brevant::LoadOutcome load = program.load(
-      standardInput ? std::filesystem::path("/dev/stdin") : brevant::platform::pathFromNative(args.file.c_str()),
+      standardInput ? *standardInputFile : brevant::platform::pathFromNative(args.file.c_str()),
       brevant::platform::LocaleForms::fromSystem(), standardInput ? brevant::Pipes::ReadToEnd : brevant::Pipes::Refuse);
   printer.quiet = false;
   if (!load.table) {

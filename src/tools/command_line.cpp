@@ -7,41 +7,11 @@
 #include <memory>
 #include <sstream>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "platform/console.h"
 
 namespace brevant::tools {
 
 namespace {
-
-#ifdef _WIN32
-// The console shows our UTF-8 text (file names) as such, not in the OEM code
-// page; the console's own page comes back at the end, for the programs after us.
-class Utf8Console {
- public:
-  Utf8Console() : previous_(GetConsoleOutputCP()) {
-    if (previous_ != 0) SetConsoleOutputCP(CP_UTF8);
-  }
-  ~Utf8Console() {
-    if (previous_ != 0) SetConsoleOutputCP(previous_);
-  }
-  Utf8Console(const Utf8Console&) = delete;
-  Utf8Console& operator=(const Utf8Console&) = delete;
-
- private:
-  UINT previous_;
-};
-
-// "/?" asks for the help, as with every Windows command; no file can be
-// named so there.
-bool asksWindowsHelp(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "/?") return true;
-  }
-  return false;
-}
-#endif
 
 constexpr std::size_t kWidth = 79;
 constexpr std::size_t kDescriptionColumn = 24;
@@ -108,9 +78,7 @@ class HelpFormatter : public CLI::Formatter {
 
 CommandLine::CommandLine(std::string toolName, std::string description)
     : app(std::move(description), toolName), name(std::move(toolName)) {
-#ifdef _WIN32
-  static Utf8Console console;
-#endif
+  platform::showUtf8OnConsole();
   // First, so that their callbacks run before any other option is checked.
   // A file named by its full path starts with "/": never an option, on
   // Windows either (CLI11 takes /x for an option there by default).
@@ -157,9 +125,7 @@ std::string systemFailureText(const std::system_error& e) {
 
 std::optional<int> parse(CommandLine& line, int argc, char** argv) {
   try {
-#ifdef _WIN32
-    if (asksWindowsHelp(argc, argv)) throw CLI::CallForHelp();
-#endif
+    if (platform::asksHelpTheSystemWay(argc, argv)) throw CLI::CallForHelp();
     line.app.parse(argc, argv);
     return std::nullopt;
   } catch (const CLI::CallForHelp&) {

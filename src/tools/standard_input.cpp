@@ -4,19 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
+#include "platform/console.h"
 #include "platform/file_bytes.h"
 
 namespace brevant::tools {
 
 bool readStandardInput(std::string& bytes, std::size_t limit, std::string& why) {
-#ifdef _WIN32
-  _setmode(_fileno(stdin), _O_BINARY);  // CR LF stays as the file has it
-#endif
+  platform::readStandardInputAsBytes();  // CR LF stays as the file has it
   char chunk[1 << 16];
   bytes.clear();
   for (;;) {

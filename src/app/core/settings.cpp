@@ -1,6 +1,5 @@
 #include "app/core/settings.h"
 
-#include <climits>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -9,14 +8,8 @@
 #include "inputs/poller.h"  // the poll limits
 #include "platform/atomic_file.h"
 #include "platform/file_bytes.h"
-#include "platform/paths.h"
+#include "platform/trusted_file.h"
 #include "sequence/text_decoding.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-
-#include "platform/safe_path.h"
-#endif
 
 namespace brevant {
 
@@ -25,15 +18,6 @@ namespace {
 // Two short lines; anything bigger is not ours (a log, a disk image, a
 // link to /dev/zero) and is not read to its end.
 constexpr std::size_t kSettingsFileLimit = 4096;
-
-// The longest path the platform opens: a longer folder cannot name one.
-#ifdef _WIN32
-constexpr std::size_t kMaxFolderLength = 32767;
-#elif defined(PATH_MAX)
-constexpr std::size_t kMaxFolderLength = PATH_MAX;
-#else
-constexpr std::size_t kMaxFolderLength = 4096;
-#endif
 
 std::filesystem::path settingsPath(const std::filesystem::path& dir) {
   return dir.empty() ? std::filesystem::path(kSettingsFileName) : dir / kSettingsFileName;
@@ -62,44 +46,17 @@ std::optional<std::int32_t> parseInt32(std::string_view s) {
   return static_cast<std::int32_t>(v);
 }
 
-#ifndef _WIN32
 // Root takes only a file that no one but root can have written: the
-// folder line chooses where root writes. The file is checked and then read
-// through the one descriptor; `distrust` says why a file was not taken.
-platform::FileRead readAsRoot(const std::filesystem::path& file, std::string& bytes, std::string& distrust) {
-  const platform::SafePath at = platform::resolveSafely(file.native());
-  if (at.outcome == platform::Resolution::Unsafe) {
-    distrust = "reached through a link that another user may have made";
-    return platform::FileRead::CantOpen;
-  }
-  if (at.outcome != platform::Resolution::Resolved || !at.entryStat) return platform::FileRead::Missing;
-  const struct stat& st = *at.entryStat;
-  if (S_ISREG(st.st_mode) && st.st_uid != 0) {
-    distrust = "not owned by root";
-    return platform::FileRead::CantOpen;
-  }
-  if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    distrust = "writable by group or others";
-    return platform::FileRead::CantOpen;
-  }
-  // The file just checked, opened anew for reading (what is not a regular
-  // file is refused there, unopened).
-  return platform::readWholeFile("/proc/self/fd/" + std::to_string(at.entry.get()), bytes, kSettingsFileLimit);
-}
-#endif
-
-platform::FileRead readSettingsFile(const std::filesystem::path& file, std::string& bytes,
-                                    [[maybe_unused]] std::string& distrust) {
-#ifndef _WIN32
-  if (::geteuid() == 0) return readAsRoot(file, bytes, distrust);
-#endif
-  return platform::readWholeFile(file, bytes, kSettingsFileLimit);
+// folder line chooses where root writes.
+platform::FileRead readSettingsFile(const std::filesystem::path& file, std::string& bytes, std::string& distrust) {
+  return platform::readTrustedFile(file, bytes, kSettingsFileLimit, distrust);
 }
 
 }  // namespace
 
 bool usableLogFolder(std::string_view folder) {
-  if (folder.size() > kMaxFolderLength) return false;
+  // The longest path the platform opens: a longer folder cannot name one.
+  if (folder.size() > platform::longestPath()) return false;
   for (std::size_t i = 0; i < folder.size(); ++i) {
     const auto c = static_cast<unsigned char>(folder[i]);
     if (c < 0x20 || c == 0x7F) return false;
@@ -111,13 +68,7 @@ bool usableLogFolder(std::string_view folder) {
   return true;
 }
 
-std::string defaultLogfilePath() {
-#ifdef _WIN32
-  return "C:\\";
-#else
-  return platform::homeFolder();
-#endif
-}
+std::string defaultLogfilePath() { return platform::defaultFolder(); }
 
 Settings defaultSettings() { return {kDefaultInputPollTime, defaultLogfilePath()}; }
 
