@@ -143,9 +143,32 @@ void waitPumping(brevant::platform::EventQueue& events, const std::function<void
   waiter.join();
 }
 
-int run(int argc, char** argv) {
+// What every step of a run shares: the stop signals, taken before any other
+// thread starts, and stderr through the line writer.
+struct Session {
+  explicit Session(const brevant::tools::RunArguments& arguments) : args(arguments) {}
+  void error(const std::string& text) {
+    lines.line(brevant::platform::LineWriter::Err, brevant::platform::shownOnTerminal(text));
+  }
+
+  const brevant::tools::RunArguments& args;
+  brevant::platform::StopSignals signals;
+  brevant::platform::LineWriter lines;
+};
+
+// --list: the boards found, and no run.
+int listBoardsFound() {
   using namespace brevant::tools;
-  RunArguments args;
+  const BoardList boards = listBoards();
+  for (const auto& text : boardListLines(boards)) std::printf("%s\n", brevant::platform::shownOnTerminal(text).c_str());
+  if (!standardOutputWritten("brevant-run")) return kWriteFailed;
+  return boards.boards.empty() ? kRunNoCard : kRunOk;
+}
+
+// The exit code when the command line alone ends the program (help,
+// version, a usage error, --list).
+std::optional<int> parseArguments(int argc, char** argv, brevant::tools::RunArguments& args) {
+  using namespace brevant::tools;
   CommandLine line("brevant-run",
                    "Plays a sequence file on a K8055 board: by clock, each step at its time of day "
                    "until stopped; by timer, each step at its time since the start, ending once every "
@@ -153,60 +176,54 @@ int run(int argc, char** argv) {
                    "end it stops the run; every output ends off. Status lines go to stdout.");
   defineRunCommandLine(line, args);
   if (const auto code = parse(line, argc, argv)) return *code;
-  if (args.list) {
-    const BoardList boards = listBoards();
-    for (const auto& text : boardListLines(boards))
-      std::printf("%s\n", brevant::platform::shownOnTerminal(text).c_str());
-    if (!standardOutputWritten("brevant-run")) return kWriteFailed;
-    return boards.boards.empty() ? kRunNoCard : kRunOk;
+  if (args.list) return listBoardsFound();
+  return std::nullopt;
+}
+
+// No board at the start: said, then with --wait-for-board waited for. The
+// exit code when the program ends without one.
+std::optional<int> awaitMissingBoard(Session& s, brevant::StartResult& start) {
+  using namespace brevant::tools;
+  s.error(brevant::kNoCardText);
+  if (!start.openFailure.empty()) {
+    s.error("brevant-run: " + start.openFailure);
+  } else if (s.args.card) {
+    s.error("brevant-run: no K8055 board at address " + std::to_string(*s.args.card));
   }
+  if (!s.args.waitForBoard || s.args.allOff) return kRunNoCard;
+  s.error("brevant-run: waiting for the board");
+  notifyService(statusMessage("Waiting for the K8055 board"));
+  int stoppedBy = 0;
+  auto found = waitForBoard(s.signals, s.args.card, stoppedBy);
+  if (!found) return s.args.byClock ? kRunOk : 128 + stoppedBy;
+  start = std::move(*found);
+  return std::nullopt;
+}
 
-  brevant::platform::StopSignals signals;  // before any other thread
-  brevant::platform::LineWriter lines;
-  const auto error = [&lines](const std::string& text) {
-    lines.line(brevant::platform::LineWriter::Err, brevant::platform::shownOnTerminal(text));
-  };
-
-  brevant::StartResult start = brevant::startUp(args.card);
+// The board of `start` ready to open, or the exit code of why not.
+std::optional<int> waitForStart(Session& s, brevant::StartResult& start) {
   if (start.outcome == brevant::StartOutcome::OtherInstance) {
-    error(brevant::kOtherInstanceText);
-    if (!start.openFailure.empty()) error("brevant-run: " + start.openFailure);
-    return kRunOtherInstance;
+    s.error(brevant::kOtherInstanceText);
+    if (!start.openFailure.empty()) s.error("brevant-run: " + start.openFailure);
+    return brevant::tools::kRunOtherInstance;
   }
-  if (start.outcome == brevant::StartOutcome::NoCard) {
-    error(brevant::kNoCardText);
-    if (!start.openFailure.empty()) {
-      error("brevant-run: " + start.openFailure);
-    } else if (args.card) {
-      error("brevant-run: no K8055 board at address " + std::to_string(*args.card));
-    }
-    if (!args.waitForBoard || args.allOff) return kRunNoCard;
-    error("brevant-run: waiting for the board");
-    notifyService(statusMessage("Waiting for the K8055 board"));
-    int stoppedBy = 0;
-    auto found = waitForBoard(signals, args.card, stoppedBy);
-    if (!found) return args.byClock ? kRunOk : 128 + stoppedBy;
-    start = std::move(*found);
-  }
-  if (args.allOff) {
-    tamsel::Card card(start.board, start.address);
-    if (brevant::switchAllOff(card)) return kRunOk;
-    error("brevant-run: the board at address " + std::to_string(start.address) + " did not take the all-off report");
-    return kRunFailed;
-  }
+  if (start.outcome == brevant::StartOutcome::NoCard) return awaitMissingBoard(s, start);
+  return std::nullopt;
+}
 
-  std::string mqttRefused;
-  const auto mqtt = MqttLink::make(args.mqtt, start.address, &mqttRefused);
-  if (!mqttRefused.empty()) {
-    error(mqttRefused);
-    return kRunFailed;
-  }
+// --all-off: one report, and no run.
+int switchOffOnly(Session& s, const brevant::StartResult& start) {
+  tamsel::Card card(start.board, start.address);
+  if (brevant::switchAllOff(card)) return brevant::tools::kRunOk;
+  s.error("brevant-run: the board at address " + std::to_string(start.address) + " did not take the all-off report");
+  return brevant::tools::kRunFailed;
+}
 
-  brevant::platform::EventQueue events;
-  Printer printer(lines);
-  std::vector<int> stepLines;  // set before the run's worker starts
-  // The inputs are polled and logged as by the window, with nothing shown;
-  // the settings are only read here, never written.
+// Where the core's news goes: status and step counts to stdout, with
+// --events each step fired.
+brevant::ProgramSinks printingSinks(Session& s, brevant::platform::EventQueue& events, Printer& printer,
+                                    const std::vector<int>& stepLines) {
+  using namespace brevant::tools;
   brevant::ProgramSinks sinks;
   sinks.post = [&events](std::function<void()> fn) { events.post(std::move(fn)); };
   sinks.run.controlsChanged = [&printer](const brevant::RunControls& c) {
@@ -214,112 +231,138 @@ int run(int argc, char** argv) {
     notifyService(statusMessage(c.status.text));
   };
   sinks.run.progress = [&printer](std::int64_t n) { printer.steps(n); };
-  if (args.events) {
+  if (s.args.events) {
     // Through the queue with the status and the count: the worker may fire
     // a step before the run's start is told, and the lines keep the order
     // of what happened.
-    sinks.stepFired = [&lines, &stepLines, &events](std::size_t index, const brevant::Action& step) {
+    sinks.stepFired = [lines = &s.lines, &stepLines, &events](std::size_t index, const brevant::Action& step) {
       const auto now = std::chrono::system_clock::now();
       const int fileLine = index < stepLines.size() ? stepLines[index] : 0;
       std::string text = eventLine(now, brevant::timeline::stepText(index, fileLine, step));
-      events.post([&lines, text = std::move(text)]() mutable {
-        lines.line(brevant::platform::LineWriter::Out, std::move(text));
+      events.post([lines, text = std::move(text)]() mutable {
+        lines->line(brevant::platform::LineWriter::Out, std::move(text));
       });
     };
   }
-  if (mqtt) mqtt->tap(sinks);
-  std::string settingsRefused;
-  const brevant::Settings settings = brevant::iniReader({}, &settingsRefused);
-  if (!settingsRefused.empty()) error("brevant-run: " + settingsRefused);
-  brevant::Program program(start.board, start.address, settings, std::move(sinks));
-  // Said once; the run goes on with the last values, as the window does,
-  // unless --exit-on-loss ends it.
-  std::atomic<bool> boardLost = false;
-  program.card().onBoardStoppedAnswering([&error, &boardLost, &events, &program, &args] {
-    const std::string when = localTimeText(std::chrono::system_clock::now());
-    error("brevant-run: " + when + " the board stopped answering");
-    notifyService(statusMessage("The K8055 board stopped answering (" + when + ")"));
-    boardLost = true;
-    if (args.exitOnLoss) events.post([&program] { program.stop(); });
-  });
+  return sinks;
+}
 
+// The settings are only read here, never written.
+brevant::Settings readSettings(Session& s) {
+  std::string settingsRefused;
+  brevant::Settings settings = brevant::iniReader({}, &settingsRefused);
+  if (!settingsRefused.empty()) s.error("brevant-run: " + settingsRefused);
+  return settings;
+}
+
+// Said once; the run goes on with the last values, as the window does,
+// unless --exit-on-loss ends it.
+void watchBoardLoss(Session& s, brevant::Program& program, brevant::platform::EventQueue& events,
+                    std::atomic<bool>& boardLost) {
+  program.card().onBoardStoppedAnswering([s = &s, &boardLost, &events, &program] {
+    const std::string when = brevant::tools::localTimeText(std::chrono::system_clock::now());
+    s->error("brevant-run: " + when + " the board stopped answering");
+    brevant::tools::notifyService(brevant::tools::statusMessage("The K8055 board stopped answering (" + when + ")"));
+    boardLost = true;
+    if (s->args.exitOnLoss) events.post([&program] { program.stop(); });
+  });
+}
+
+// The file loaded, or the exit code of its failure, told on stderr.
+std::optional<int> loadFile(Session& s, brevant::Program& program, Printer& printer, std::vector<int>& stepLines) {
+  using brevant::tools::kRunFailed;
   // A pipe named as the file is refused: waiting here for its writer, no
   // signal could stop us. "-" is read to its end, and a stop signal while
   // it waits ends the program: nothing has been switched on yet.
-  const bool standardInput = args.file == "-";
+  const bool standardInput = s.args.file == "-";
   const auto standardInputFile = brevant::platform::standardInputFile();
   if (standardInput && !standardInputFile) {
     program.close(false);
-    error(brevant::cantOpenStatus().text);
-    error("brevant-run: -: standard input is not read on Windows; name the file");
+    s.error(brevant::cantOpenStatus().text);
+    s.error("brevant-run: -: standard input is not read on Windows; name the file");
     return kRunFailed;
   }
-  if (standardInput) signals.setHandler([](int signal) { std::_Exit(128 + signal); });
+  if (standardInput) s.signals.setHandler([](int signal) { std::_Exit(128 + signal); });
   printer.quiet = true;
   const brevant::LoadOutcome load = program.load(
-      standardInput ? *standardInputFile : brevant::platform::pathFromNative(args.file.c_str()),
+      standardInput ? *standardInputFile : brevant::platform::pathFromNative(s.args.file.c_str()),
       brevant::platform::LocaleForms::fromSystem(), standardInput ? brevant::Pipes::ReadToEnd : brevant::Pipes::Refuse);
   printer.quiet = false;
   if (!load.table) {
     program.close(false);
-    error(load.status.text);
-    const std::string name = "brevant-run: " + shownName(args.file);
-    if (!load.readFailure.empty()) error(name + ": " + load.readFailure);
+    s.error(load.status.text);
+    const std::string name = "brevant-run: " + shownName(s.args.file);
+    if (!load.readFailure.empty()) s.error(name + ": " + load.readFailure);
     // The file and the line, as a journal reader or an editor takes them.
     for (const auto& bad : load.badLines)
-      error(name + ':' + std::to_string(bad.line) +
-            (bad.kind == brevant::LoadOutcome::BadLine::Time ? ": Time Error" : ": Parameter Error"));
+      s.error(name + ':' + std::to_string(bad.line) +
+              (bad.kind == brevant::LoadOutcome::BadLine::Time ? ": Time Error" : ": Parameter Error"));
     return kRunFailed;
   }
   stepLines = load.stepLines;
   printer.steps(0);
   printer.status(load.status.text);
+  return std::nullopt;
+}
+
+// MQTT and the polling started, a stop signal made a STOP, the run begun.
+void startRun(Session& s, brevant::Program& program, brevant::platform::EventQueue& events,
+              brevant::tools::MqttLink* mqtt, int& stoppedBy) {
   // Played before the polling starts: the play borrows the card record.
-  const brevant::timeline::CatchUp caught = args.catchUp ? catchUpNow(args.file) : brevant::timeline::CatchUp{};
-  if (mqtt) mqtt->start(program, shownName(args.file));
+  const brevant::timeline::CatchUp caught = s.args.catchUp ? catchUpNow(s.args.file) : brevant::timeline::CatchUp{};
+  if (mqtt) mqtt->start(program, shownName(s.args.file));
   program.startPolling();
 
-  int stoppedBy = 0;
-  signals.setHandler([&](int signal) {
-    notifyService("STOPPING=1");
-    events.post([&, signal] {
-      if (stoppedBy == 0) stoppedBy = signal;
-      program.stop();
+  s.signals.setHandler([events = &events, program = &program, stoppedBy = &stoppedBy](int signal) {
+    brevant::tools::notifyService("STOPPING=1");
+    events->post([program, stoppedBy, signal] {
+      if (*stoppedBy == 0) *stoppedBy = signal;
+      program->stop();
     });
   });
 
-  if (args.byClock) {
+  if (s.args.byClock) {
     armCaughtUp(program, caught);
     program.runByClock();
   } else {
     program.runByTimer();
   }
   // Ready once the board is open and the run started, whatever its status.
-  notifyService("READY=1");
+  brevant::tools::notifyService("READY=1");
+}
+
+// Until the run has ended (taking commands, until a stop signal), then
+// until the closers are done.
+brevant::RunEnd waitForRunEnd(Session& s, brevant::Program& program, brevant::platform::EventQueue& events,
+                              brevant::tools::MqttLink* mqtt, bool stayForCommands, const int& stoppedBy) {
   const auto& sequencer = program.sequencer();
-  // Taking commands, the program stays for the next run until a signal.
-  const bool stayForCommands = mqtt && mqtt->takesCommands();
   events.runUntil(
       [&] { return sequencer.state() == brevant::RunState::Loaded && (!stayForCommands || stoppedBy != 0); });
-  signals.setHandler(nullptr);  // nothing is left to stop
+  s.signals.setHandler(nullptr);  // nothing is left to stop
   if (mqtt) {
     waitPumping(events, [&program] { program.waitForClosers(); });
   } else {
     program.waitForClosers();
   }
-  const brevant::RunEnd end = sequencer.lastRunEnd();  // the sequencer goes with shutDown
+  return sequencer.lastRunEnd();  // the sequencer goes with shutDown
+}
+
+// Every output off with the last report, the program and MQTT ended.
+void closeRun(Session& s, brevant::Program& program, brevant::tools::MqttLink* mqtt, bool boardLost) {
   program.close(false);
   program.shutDown();  // no tick or expiry runs past here
   program.card().onBoardStoppedAnswering(nullptr);
   if (mqtt) mqtt->close();
-  signals.shutDownDone();
+  s.signals.shutDownDone();
   if (boardLost) {
     // The closing report went to a board that no longer answers.
-    error("brevant-run: " + localTimeText(std::chrono::system_clock::now()) +
-          " the closing report (every output off) did not reach the board");
-    if (args.exitOnLoss) return kRunBoardLost;
+    s.error("brevant-run: " + brevant::tools::localTimeText(std::chrono::system_clock::now()) +
+            " the closing report (every output off) did not reach the board");
   }
+}
 
+int exitCode(const brevant::tools::RunArguments& args, brevant::RunEnd end, bool stayForCommands, int stoppedBy) {
+  using namespace brevant::tools;
   if (stayForCommands) return end == brevant::RunEnd::Failed ? kRunFailed : kRunOk;
   switch (end) {
     case brevant::RunEnd::Failed:
@@ -330,6 +373,48 @@ int run(int argc, char** argv) {
     default:
       return kRunOk;
   }
+}
+
+// The board open: the file played on it until the run ends.
+int play(Session& s, const brevant::StartResult& start) {
+  using namespace brevant::tools;
+  std::string mqttRefused;
+  const auto mqtt = MqttLink::make(s.args.mqtt, start.address, &mqttRefused);
+  if (!mqttRefused.empty()) {
+    s.error(mqttRefused);
+    return kRunFailed;
+  }
+
+  brevant::platform::EventQueue events;
+  Printer printer(s.lines);
+  std::vector<int> stepLines;  // set before the run's worker starts
+  // The inputs are polled and logged as by the window, with nothing shown.
+  brevant::ProgramSinks sinks = printingSinks(s, events, printer, stepLines);
+  if (mqtt) mqtt->tap(sinks);
+  const brevant::Settings settings = readSettings(s);
+  brevant::Program program(start.board, start.address, settings, std::move(sinks));
+  std::atomic<bool> boardLost = false;
+  watchBoardLoss(s, program, events, boardLost);
+  if (const auto code = loadFile(s, program, printer, stepLines)) return *code;
+
+  int stoppedBy = 0;
+  startRun(s, program, events, mqtt.get(), stoppedBy);
+  // Taking commands, the program stays for the next run until a signal.
+  const bool stayForCommands = mqtt && mqtt->takesCommands();
+  const brevant::RunEnd end = waitForRunEnd(s, program, events, mqtt.get(), stayForCommands, stoppedBy);
+  closeRun(s, program, mqtt.get(), boardLost);
+  if (boardLost && s.args.exitOnLoss) return kRunBoardLost;
+  return exitCode(s.args, end, stayForCommands, stoppedBy);
+}
+
+int run(int argc, char** argv) {
+  brevant::tools::RunArguments args;
+  if (const auto code = parseArguments(argc, argv, args)) return *code;
+  Session session(args);
+  brevant::StartResult start = brevant::startUp(args.card);
+  if (const auto code = waitForStart(session, start)) return *code;
+  if (args.allOff) return switchOffOnly(session, start);
+  return play(session, start);
 }
 
 }  // namespace
