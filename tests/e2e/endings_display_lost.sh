@@ -3,6 +3,7 @@
 # or the window's client is killed (xdotool windowkill, as xkill does). Qt
 # then ends the process at once; the closing steps still run: the all-off
 # report is the board's last, lorimet.ini is written, and the program ends.
+# shellcheck disable=SC2154  # pid, win and _bg_pids are set by lib/
 source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/endings.bash"
 
@@ -14,21 +15,7 @@ printf '0:00:00, BL1, 100, 100\n0:01:00, OFF1\n' >blink.txt
 # until output 1 has blinked.
 blinking_window() {
   local dir=$WORK/$1
-  mkdir -p -m 700 "$dir/run"
-  cd "$dir"
-  XDG_RUNTIME_DIR="$dir/run" BREVANT_EMULATED_TRACE="$dir/trace" start_watched "$1" "$BIN/brevant" \
-    >"$dir/out" 2>"$dir/err"
-  cd "$WORK"
-  pid=$WATCHED_PID
-  win=$(wait_window "$pid" Lorimet) || fail "$1: no window"
-  click_at page 11 196 60 38  # OPEN FILE
-  dialog=$(wait_window "$pid" Open 10) || fail "$1: the file dialog did not open"
-  xdotool windowfocus --sync "$dialog"
-  xdotool type --delay 2 "$WORK/blink.txt"
-  xdotool key Return
-  for _ in $(seq 50); do xdotool search --all --onlyvisible --pid "$pid" --name '^Open$' >/dev/null 2>&1 || break; sleep 0.1; done
-  sleep 0.5  # the window takes clicks again once the load is done
-  click_at page 163 196 60 38  # RUN BY TIMER
+  window_run_by_timer "$1" "$WORK/blink.txt"
   blinked() { trace_outs "$dir/trace" | tail -n +4 | tr '\n' ' ' | grep -q '^01 00 01 '; }
   wait_for blinked || fail "$1: output 1 did not blink: $(trace_outs "$dir/trace" | tr '\n' ' ')"
 }
@@ -37,8 +24,7 @@ ended_well() {  # name
   local got
   got=$(wait_status "$1" 10)
   [ "$got" = "exit 1" ] || fail "$1: the window ended with $got, not exit 1"
-  [ "$(grep " OUT " "$WORK/$1/trace" | tail -n1 | cut -d' ' -f2-)" = "0 OUT 00 05 00 00 00 00 00 10 10" ] ||
-    fail "$1: the last report is not the all-off report: $(tail -n2 "$WORK/$1/trace")"
+  last_report_all_off "$1"
   [ "$(wc -l <"$WORK/$1/lorimet.ini")" = 2 ] || fail "$1: lorimet.ini was not written"
 }
 

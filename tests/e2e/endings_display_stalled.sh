@@ -3,6 +3,7 @@
 # the board does not wait for the display. Blinking goes on, a later step
 # still switches its output, and a stop signal meanwhile still ends the
 # program with the all-off report last.
+# shellcheck disable=SC2154  # pid, win and _bg_pids are set by lib/
 source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/endings.bash"
 
@@ -17,21 +18,7 @@ trap 'resume; _cleanup' EXIT
 
 running_window() {  # name
   local dir=$WORK/$1
-  mkdir -p -m 700 "$dir/run"
-  cd "$dir"
-  XDG_RUNTIME_DIR="$dir/run" BREVANT_EMULATED_TRACE="$dir/trace" start_watched "$1" "$BIN/brevant" \
-    >"$dir/out" 2>"$dir/err"
-  cd "$WORK"
-  pid=$WATCHED_PID
-  win=$(wait_window "$pid" Lorimet) || fail "$1: no window"
-  click_at page 11 196 60 38  # OPEN FILE
-  dialog=$(wait_window "$pid" Open 10) || fail "$1: the file dialog did not open"
-  xdotool windowfocus --sync "$dialog"
-  xdotool type --delay 2 "$WORK/steps.txt"
-  xdotool key Return
-  for _ in $(seq 50); do xdotool search --all --onlyvisible --pid "$pid" --name '^Open$' >/dev/null 2>&1 || break; sleep 0.1; done
-  sleep 0.5  # the window takes clicks again once the load is done
-  click_at page 163 196 60 38  # RUN BY TIMER
+  window_run_by_timer "$1" "$WORK/steps.txt"
   started() { trace_outs "$dir/trace" | tail -n +4 | grep -qx 03; }
   wait_for started || fail "$1: the run did not start: $(trace_outs "$dir/trace" | tr '\n' ' ')"
 }
@@ -64,7 +51,6 @@ sleep 1
 kill -TERM "$pid"
 got=$(wait_status term 5)
 [ "$got" = "exit 1" ] || fail "term: a stalled window ended with $got, not exit 1"
-[ "$(grep " OUT " "$WORK/term/trace" | tail -n1 | cut -d' ' -f2-)" = "0 OUT 00 05 00 00 00 00 00 10 10" ] ||
-  fail "term: the last report is not the all-off report: $(tail -n2 "$WORK/term/trace")"
+last_report_all_off term
 resume
 echo "PASS"
