@@ -1,7 +1,7 @@
-#include <QMetaObject>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
+#include <QMetaObject>
 
 #include <chrono>
 #include <condition_variable>
