@@ -107,19 +107,13 @@ std::optional<brevant::StartResult> waitForBoard(brevant::platform::StopSignals&
   return stoppedBy != 0 ? std::nullopt : found;
 }
 
-// --catch-up: the day played up to this moment, as brevant-check --timeline plays it.
-brevant::timeline::CatchUp catchUpNow(const std::string& file) {
-  const brevant::platform::ClockReading now = brevant::platform::makeWallClock()->now();
-  return brevant::timeline::catchUpAt(brevant::platform::pathFromNative(file.c_str()),
-                                      brevant::platform::LocaleForms::fromSystem(), now.timeOfDay);
-}
-
-// Each output where the day left it, as its deciding step arms it; on a
-// thread of its own, as the run's worker arms steps.
-void armCaughtUp(brevant::Program& program, const brevant::timeline::CatchUp& caught) {
-  if (caught.armings.empty()) return;
+// --catch-up: each output where the day has it now, as its deciding step
+// arms it; on a thread of its own, as the run's worker arms steps.
+void armCaughtUp(brevant::Program& program, const brevant::timeline::DayOfSteps& day) {
+  const auto armings = day.at(brevant::platform::makeWallClock()->now().timeOfDay);
+  if (armings.empty()) return;
   std::thread([&] {
-    for (const auto& a : caught.armings) program.armNow(a.bitNr, a.funct, a.t1, a.t2);
+    for (const auto& a : armings) program.armNow(a);
   }).join();
 }
 
@@ -201,6 +195,13 @@ int run(int argc, char** argv) {
     return kRunFailed;
   }
 
+  // Played before the run's card exists: the play's own card is the
+  // process's live card while it lives, and none is left after it.
+  brevant::timeline::DayOfSteps day;
+  if (args.catchUp)
+    day = brevant::timeline::DayOfSteps::play(brevant::platform::pathFromNative(args.file.c_str()),
+                                              brevant::platform::LocaleForms::fromSystem());
+
   brevant::platform::EventQueue events;
   Printer printer(lines);
   std::vector<int> stepLines;  // set before the run's worker starts
@@ -226,6 +227,10 @@ int run(int argc, char** argv) {
       });
     };
   }
+  // After a stall, a suspend or the clock set forward, the outputs whose
+  // steps were passed over are put where the day has them.
+  if (args.catchUp)
+    sinks.gap = [&day](brevant::platform::Ticks from, brevant::platform::Ticks to) { return day.passedOver(from, to); };
   if (mqtt) mqtt->tap(sinks);
   std::string settingsRefused;
   const brevant::Settings settings = brevant::iniReader({}, &settingsRefused);
@@ -274,8 +279,6 @@ int run(int argc, char** argv) {
   stepLines = load.stepLines;
   printer.steps(0);
   printer.status(load.status.text);
-  // Played before the polling starts: the play borrows the card record.
-  const brevant::timeline::CatchUp caught = args.catchUp ? catchUpNow(args.file) : brevant::timeline::CatchUp{};
   if (mqtt) mqtt->start(program, shownName(args.file));
   program.startPolling();
 
@@ -289,7 +292,7 @@ int run(int argc, char** argv) {
   });
 
   if (args.byClock) {
-    armCaughtUp(program, caught);
+    if (args.catchUp) armCaughtUp(program, day);
     program.runByClock();
   } else {
     program.runByTimer();
