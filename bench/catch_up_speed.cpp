@@ -46,7 +46,8 @@ int main() {
   const int rounds = static_cast<int>(bench::seconds("LORIMET_BENCH_CATCH_UP_ROUNDS", 5));
   std::vector<double> plays;
   brevant::timeline::DayOfSteps day;
-  for (int r = 0; r < rounds; ++r) plays.push_back(millis([&] { day = brevant::timeline::DayOfSteps::play(file, locale); }));
+  for (int r = 0; r < rounds; ++r)
+    plays.push_back(millis([&] { day = brevant::timeline::DayOfSteps::play(file, locale); }));
   if (!day.loaded()) bench::cannot("the big file did not load");
 
   std::mt19937 random(22);
@@ -61,8 +62,8 @@ int main() {
   std::fprintf(stderr, "catch-up: %d steps, %zu outputs armed in the look-ups\n", kSteps, armed);
   bench::printInfoFigure("catch-up: a day of 100,000 steps played", bench::fixed(bench::median(plays), 0) + " ms", "-",
                          "-");
-  bench::printInfoFigure("catch-up after a gap: the look-up",
-                         bench::fixed(bench::median(lookups), 2) + " us", "-", "-");
+  bench::printInfoFigure("catch-up after a gap: the look-up", bench::fixed(bench::median(lookups), 2) + " us", "-",
+                         "-");
   bench::printInfoFigure("  its 99th percentile", bench::fixed(bench::percentile(lookups, 99), 2) + " us", "-", "-");
   return 0;
 }

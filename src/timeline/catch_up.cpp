@@ -43,7 +43,8 @@ const DayOfSteps::Fired* DayOfSteps::deciding(int n, Ticks moment, bool inclusiv
 Action armingFor(const Action& step, Ticks ago) {
   Action a = step;
   if (step.funct == kPulse) {
-    const auto left = std::chrono::milliseconds(step.timer1) - std::chrono::duration_cast<std::chrono::milliseconds>(ago);
+    const auto left =
+        std::chrono::milliseconds(step.timer1) - std::chrono::duration_cast<std::chrono::milliseconds>(ago);
     if (left.count() > 0) {
       a.timer1 = static_cast<std::int32_t>(left.count());
     } else {

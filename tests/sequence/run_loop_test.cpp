@@ -179,9 +179,9 @@ class RunLoopTest : public ::testing::Test {
   std::function<void()> armHook;  // runs inside arm, on the worker
   // The run's gap hook when set; each call's times are kept in gaps.
   std::function<std::vector<brevant::Action>(Ticks, Ticks)> gapHook;
-  bool withHeartbeat = true;      // false: as brevant-run, which shows no heartbeat
-  bool withProgress = true;       // false: as the timeline, which shows nothing
-  std::atomic<int> posts{0};      // everything the worker posted
+  bool withHeartbeat = true;  // false: as brevant-run, which shows no heartbeat
+  bool withProgress = true;   // false: as the timeline, which shows nothing
+  std::atomic<int> posts{0};  // everything the worker posted
 
   std::mutex mutex;
   std::vector<Fired> fired;

@@ -94,11 +94,9 @@ constexpr Ticks kDay = brevant::platform::kDay;
 INSTANTIATE_TEST_SUITE_P(
     Gaps, PassedOverTest,
     ::testing::Values(
-        GapCase{"PastAnOff", 22h + 55min, 23h + 5min, {"1 2 0 0"}},
-        GapCase{"NothingPassedOver", 20h, 20h + 5min, {}},
+        GapCase{"PastAnOff", 22h + 55min, 23h + 5min, {"1 2 0 0"}}, GapCase{"NothingPassedOver", 20h, 20h + 5min, {}},
         // The tick at `to` fires its own steps; the one at `from` has.
-        GapCase{"StepAtToIsTheTicksOwn", 22h + 59min + 50s, 23h, {}},
-        GapCase{"StepAtFromHasFired", 23h, 23h + 5s, {}},
+        GapCase{"StepAtToIsTheTicksOwn", 22h + 59min + 50s, 23h, {}}, GapCase{"StepAtFromHasFired", 23h, 23h + 5s, {}},
         GapCase{"PulseStillRunning", 22h + 29min, 22h + 30min + 1s, {"4 4 1000 0"}},
         GapCase{"PulseThatEndedIsOff", 22h + 29min, 22h + 31min, {"4 2 0 0"}},
         GapCase{"BlinkStartsAgain", 21h + 44min, 21h + 45min + 30s, {"3 3 500 500"}},
