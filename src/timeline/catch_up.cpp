@@ -2,12 +2,35 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include "timeline/timeline.h"
 
 namespace brevant::timeline {
 
 using platform::Ticks;
+
+namespace {
+
+// The arming of an output whose deciding step, `ago` before now, was
+// `step`; OFF for one that is off by now.
+Action armingFor(const Action& step, Ticks ago) {
+  Action a = step;
+  if (step.funct == kPulse) {
+    const auto left =
+        std::chrono::milliseconds(step.timer1) - std::chrono::duration_cast<std::chrono::milliseconds>(ago);
+    if (left.count() > 0) {
+      a.timer1 = static_cast<std::int32_t>(left.count());
+    } else {
+      a = {kOff, step.bitNr, 0, 0};
+    }
+  } else if (step.funct != kOn && step.funct != kBlink) {
+    a = {kOff, step.bitNr, 0, 0};
+  }
+  return a;
+}
+
+}  // namespace
 
 DayOfSteps DayOfSteps::play(const std::filesystem::path& file, const LocaleForms& locale) {
   DayOfSteps day;
@@ -38,22 +61,6 @@ const DayOfSteps::Fired* DayOfSteps::deciding(int n, Ticks moment, bool inclusiv
   }
   ago = moment - std::prev(it)->at;
   return &*std::prev(it);
-}
-
-Action armingFor(const Action& step, Ticks ago) {
-  Action a = step;
-  if (step.funct == kPulse) {
-    const auto left =
-        std::chrono::milliseconds(step.timer1) - std::chrono::duration_cast<std::chrono::milliseconds>(ago);
-    if (left.count() > 0) {
-      a.timer1 = static_cast<std::int32_t>(left.count());
-    } else {
-      a = {kOff, step.bitNr, 0, 0};
-    }
-  } else if (step.funct != kOn && step.funct != kBlink) {
-    a = {kOff, step.bitNr, 0, 0};
-  }
-  return a;
 }
 
 std::vector<Action> DayOfSteps::at(Ticks timeOfDay) const {

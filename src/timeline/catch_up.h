@@ -43,17 +43,13 @@ class DayOfSteps {
     platform::Ticks at;  // time of day
     Action action;
   };
-  // The deciding step of output n for a step at or before `moment`
-  // (inclusive) or before it, and how long before `moment` it fired.
+  // Output n's last step at (when inclusive) or before `moment`, or
+  // yesterday's last when none came today; `ago`: how long before `moment`.
   const Fired* deciding(int n, platform::Ticks moment, bool inclusive, platform::Ticks& ago) const;
 
   bool loaded_ = false;
   std::array<std::vector<Fired>, 9> byOutput_;  // 1 to 8, each in firing order
 };
-
-// The arming of an output whose deciding step `ago` before now was `step`;
-// OFF for one that is off by now.
-Action armingFor(const Action& step, platform::Ticks ago);
 
 struct CatchUp {
   bool loaded = false;          // false: the file did not load, nothing to arm
