@@ -128,6 +128,17 @@ void dueBetween(const std::vector<TriggerEntry>& byTrigger, Ticks after, Ticks u
   std::sort(due.begin(), due.end());
 }
 
+// How far the local time of day went on from one tick to the next, across
+// midnight and days: the offset-free count's step plus any change of the
+// UTC offset (less than half a day). Below 0 when the clock was set back.
+Ticks localAdvance(const platform::ClockReading& last, const platform::ClockReading& now) {
+  const Ticks elapsed = now.wholeSecondsSinceEpoch() - last.wholeSecondsSinceEpoch();
+  Ticks offsetChange = (now.wholeSeconds() - last.wholeSeconds() - elapsed) % platform::kDay;
+  if (offsetChange >= platform::kDay / 2) offsetChange -= platform::kDay;
+  if (offsetChange < -platform::kDay / 2) offsetChange += platform::kDay;
+  return elapsed + offsetChange;
+}
+
 }  // namespace
 
 RunEnd Sequencer::runLoop(const StepTable& table, RunMode mode) {
@@ -144,6 +155,7 @@ RunEnd Sequencer::runLoop(const StepTable& table, RunMode mode) {
   Ticks reached = -std::chrono::seconds(1);
   const std::vector<TriggerEntry> byTrigger = indexByTrigger(table);
   std::vector<std::size_t> due;
+  std::optional<platform::ClockReading> lastTick;  // by clock, for a gap
   bool heartbeat = false;
   std::int64_t posted = -1;  // the count the last progress post carried
   for (;;) {
@@ -154,7 +166,17 @@ RunEnd Sequencer::runLoop(const StepTable& table, RunMode mode) {
     const int tickSecond = reading.second();
     due.clear();
     if (byClock) {
-      // By clock the seconds passed over are not evaluated.
+      // By clock the seconds passed over are not evaluated; the gap hook
+      // may put the outputs where they would be.
+      if (bindings_.gap && lastTick) {
+        const Ticks advance = localAdvance(*lastTick, reading);
+        if (advance > std::chrono::seconds(1)) {
+          const Ticks to = reading.wholeSeconds();
+          for (const Action& a : bindings_.gap(to - advance, to))
+            if (a.bitNr >= 1 && a.bitNr <= 8) bindings_.arm(a);
+        }
+      }
+      lastTick = reading;
       dueAt(byTrigger, reading.wholeSeconds(), due);
     } else {
       Ticks since = reading.wholeSecondsSinceEpoch() - start;

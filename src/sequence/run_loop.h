@@ -28,6 +28,13 @@ struct RunBindings {
   // Told just before arm which step of the table it is (a log, a
   // simulation); on the worker; empty: nothing.
   std::function<void(std::size_t index, const Action&)> fired;
+  // By clock, a tick more than a second after the last one (a stall, a
+  // suspend, the clock set forward; never the clock set back): the times
+  // of day of the last tick and of this one, `from` earlier than `to` by
+  // how far the clock went on (below 0 across midnight). What it returns
+  // is armed, in order, before the tick's steps, and is not counted as
+  // steps done. On the worker; empty: the seconds passed over are lost.
+  std::function<std::vector<Action>(Ticks from, Ticks to)> gap;
   // Every output off; on a thread of its own after each run, or on the
   // run's worker when no thread can be started.
   std::function<void()> closer;

@@ -108,25 +108,16 @@ std::optional<brevant::StartResult> waitForBoard(brevant::platform::StopSignals&
   return stoppedBy != 0 ? std::nullopt : found;
 }
 
-// --catch-up: the day played up to this moment, as brevant-check --timeline plays it.
-brevant::timeline::CatchUp catchUpNow(const std::string& file) {
-  const brevant::platform::ClockReading now = brevant::platform::makeWallClock()->now();
-  return brevant::timeline::catchUpAt(brevant::platform::pathFromNative(file.c_str()),
-                                      brevant::platform::LocaleForms::fromSystem(), now.timeOfDay);
-}
-
-// Each output where the day left it, as its deciding step arms it; on a
-// thread of its own, as the run's worker arms steps.
-void armCaughtUp(brevant::Program& program, const brevant::timeline::CatchUp& caught) {
-  if (caught.armings.empty()) return;
+// --catch-up: each output where the day has it now, as its deciding step
+// arms it; on a thread of its own, as the run's worker arms steps.
+void armCaughtUp(brevant::Program& program, const brevant::timeline::DayOfSteps& day) {
+  const auto armings = day.at(brevant::platform::makeWallClock()->now().timeOfDay);
+  if (armings.empty()) return;
   std::thread([&] {
-    for (const auto& a : caught.armings) program.armNow(a.bitNr, a.funct, a.t1, a.t2);
+    for (const auto& a : armings) program.armNow(a);
   }).join();
 }
 
-// Runs `wait` while the queue is pumped: the closers still show what they
-// switch (the broker sees every output off). Without a thread to spare, it
-// waits unpumped: the closers' indicators then give up after a moment.
 void waitPumping(brevant::platform::EventQueue& events, const std::function<void()>& wait) {
   bool done = false;
   std::thread waiter;
@@ -307,9 +298,7 @@ std::optional<int> loadFile(Session& s, brevant::Program& program, Printer& prin
 
 // MQTT and the polling started, a stop signal made a STOP, the run begun.
 void startRun(Session& s, brevant::Program& program, brevant::platform::EventQueue& events,
-              brevant::tools::MqttLink* mqtt, int& stoppedBy) {
-  // Played before the polling starts: the play borrows the card record.
-  const brevant::timeline::CatchUp caught = s.args.catchUp ? catchUpNow(s.args.file) : brevant::timeline::CatchUp{};
+              brevant::tools::MqttLink* mqtt, const brevant::timeline::DayOfSteps& day, int& stoppedBy) {
   if (mqtt) mqtt->start(program, shownName(s.args.file));
   program.startPolling();
 
@@ -322,7 +311,7 @@ void startRun(Session& s, brevant::Program& program, brevant::platform::EventQue
   });
 
   if (s.args.byClock) {
-    armCaughtUp(program, caught);
+    if (s.args.catchUp) armCaughtUp(program, day);
     program.runByClock();
   } else {
     program.runByTimer();
@@ -385,11 +374,22 @@ int play(Session& s, const brevant::StartResult& start) {
     return kRunFailed;
   }
 
+  // Played before the run's card exists: the play's own card is the
+  // process's live card while it lives, and none is left after it.
+  brevant::timeline::DayOfSteps day;
+  if (s.args.catchUp)
+    day = brevant::timeline::DayOfSteps::play(brevant::platform::pathFromNative(s.args.file.c_str()),
+                                              brevant::platform::LocaleForms::fromSystem());
+
   brevant::platform::EventQueue events;
   Printer printer(s.lines);
   std::vector<int> stepLines;  // set before the run's worker starts
   // The inputs are polled and logged as by the window, with nothing shown.
   brevant::ProgramSinks sinks = printingSinks(s, events, printer, stepLines);
+  // After a stall, a suspend or the clock set forward, the outputs whose
+  // steps were passed over are put where the day has them.
+  if (s.args.catchUp)
+    sinks.gap = [&day](brevant::platform::Ticks from, brevant::platform::Ticks to) { return day.passedOver(from, to); };
   if (mqtt) mqtt->tap(sinks);
   const brevant::Settings settings = readSettings(s);
   brevant::Program program(start.board, start.address, settings, std::move(sinks));
@@ -398,7 +398,7 @@ int play(Session& s, const brevant::StartResult& start) {
   if (const auto code = loadFile(s, program, printer, stepLines)) return *code;
 
   int stoppedBy = 0;
-  startRun(s, program, events, mqtt.get(), stoppedBy);
+  startRun(s, program, events, mqtt.get(), day, stoppedBy);
   // Taking commands, the program stays for the next run until a signal.
   const bool stayForCommands = mqtt && mqtt->takesCommands();
   const brevant::RunEnd end = waitForRunEnd(s, program, events, mqtt.get(), stayForCommands, stoppedBy);

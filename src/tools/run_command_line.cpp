@@ -29,7 +29,9 @@ void defineRunCommandLine(CommandLine& line, RunArguments& into) {
       app.add_flag("--catch-up", into.catchUp,
                    "With --by-clock: before the first step, put each output where the file has it at this moment "
                    "of the day (yesterday's steps count before today's first), e.g. a lamp on from 18:30 to 23:00 "
-                   "is on at once when started at 19:30; Steps Done counts only the steps fired in the run");
+                   "is on at once when started at 19:30; the same after a gap in the ticks (a stall, a suspend, the "
+                   "clock set forward) for each output whose step was passed over, so a lamp whose OFF was missed "
+                   "goes off; Steps Done counts only the steps fired in the run");
   app.add_flag("--wait-for-board", into.waitForBoard,
                "When the board (at --card N, or any) is missing or cannot be opened, say so once and "
                "wait for it, looking once a second, then start; a stop signal ends the wait with "

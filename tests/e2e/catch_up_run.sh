@@ -52,12 +52,13 @@ case "$(bytes blink)" in
   *) fail "21:45:10: not blinking: $(bytes blink)" ;;
 esac
 
-# A pulse of 2 s from 22:30:00, caught at 22:30:01.2: on for the 0.8 s left.
-printf '22:30:00, PU4, 2000\n' >pulse.txt
+# A pulse of 3 s from 22:30:00, caught at 22:30:01.2: on at once, and off at
+# 22:30:03 (1.8 s in) as the file has it, however late a busy machine arms it.
+printf '22:30:00, PU4, 3000\n' >pulse.txt
 run pulse 22:30:01.2 pulse.txt --catch-up
 [ "$(bytes pulse)" = "08 00 " ] || fail "22:30:01: not the pulse's rest: $(bytes pulse)"
-on=$(sed -n 1p pulse.outs | cut -d' ' -f1) off=$(sed -n 2p pulse.outs | cut -d' ' -f1)
-((off - on >= 600 && off - on <= 1400)) || fail "the pulse's rest lasted $((off - on)) ms, not 800"
+off=$(sed -n 2p pulse.outs | cut -d' ' -f1)
+((off >= 1600 && off <= 2300)) || fail "the pulse's rest ended $off ms after the start, not 1800"
 
 # The only step is later today: yesterday's decides.
 printf '20:00:00, ON5\n' >later.txt

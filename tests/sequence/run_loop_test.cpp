@@ -106,6 +106,15 @@ class RunLoopTest : public ::testing::Test {
       ++posts;
       ui.post(std::move(fn));
     };
+    if (gapHook) {
+      b.gap = [this](Ticks from, Ticks to) {
+        {
+          std::lock_guard lock(mutex);
+          gaps.push_back({from, to});
+        }
+        return gapHook(from, to);
+      };
+    }
     brevant::RunObserver o;
     o.controlsChanged = [this](const RunControls& c) {
       std::lock_guard lock(mutex);
@@ -168,9 +177,11 @@ class RunLoopTest : public ::testing::Test {
   UiQueue ui;
   std::unique_ptr<Sequencer> sequencer;
   std::function<void()> armHook;  // runs inside arm, on the worker
-  bool withHeartbeat = true;      // false: as brevant-run, which shows no heartbeat
-  bool withProgress = true;       // false: as the timeline, which shows nothing
-  std::atomic<int> posts{0};      // everything the worker posted
+  // The run's gap hook when set; each call's times are kept in gaps.
+  std::function<std::vector<brevant::Action>(Ticks, Ticks)> gapHook;
+  bool withHeartbeat = true;  // false: as brevant-run, which shows no heartbeat
+  bool withProgress = true;   // false: as the timeline, which shows nothing
+  std::atomic<int> posts{0};  // everything the worker posted
 
   std::mutex mutex;
   std::vector<Fired> fired;
@@ -179,6 +190,7 @@ class RunLoopTest : public ::testing::Test {
   std::vector<Colour> beats;
   std::vector<RunControls> controls;
   std::vector<std::string> log;
+  std::vector<std::pair<Ticks, Ticks>> gaps;
   std::thread::id closerThread;
 };
 
@@ -470,9 +482,10 @@ class GapTest : public FiringFixture, public ::testing::WithParamInterface<GapCa
   GapTest() : FiringFixture(GetParam().run.start) {}
 };
 
-TEST_P(GapTest, FiresWhatItsRuleSays) {
+// The clock jumps as `jumps` say, each at the first sleep after its tick.
+void jumpAt(TestClock& clock, const std::vector<Jump>& jumps) {
   // The clock copies its hook for each sleep: the jumps left are shared.
-  auto pending = std::make_shared<std::deque<Jump>>(GetParam().jumps.begin(), GetParam().jumps.end());
+  auto pending = std::make_shared<std::deque<Jump>>(jumps.begin(), jumps.end());
   clock.onSleep([pending](TestClock& c, StopRequest&) {
     if (pending->empty() || std::chrono::floor<std::chrono::seconds>(c.elapsed()) != pending->front().after)
       return false;
@@ -480,11 +493,91 @@ TEST_P(GapTest, FiresWhatItsRuleSays) {
     pending->pop_front();
     return true;
   });
+}
+
+TEST_P(GapTest, FiresWhatItsRuleSays) {
+  jumpAt(clock, GetParam().jumps);
   expectFirings(GetParam().run);
 }
 
 INSTANTIATE_TEST_SUITE_P(RunLoop, GapTest, ::testing::ValuesIn(kGapCases),
                          [](const auto& info) { return std::string(info.param.run.name); });
+
+// By clock with a gap hook: which gaps it hears, as times of day of the
+// last tick and of this one, and that what it returns is armed before the
+// tick's own steps and is not counted. The hook always turns output 7 off.
+struct GapHookCase {
+  GapCase gap;
+  std::vector<std::pair<Ticks, Ticks>> heard;
+  std::optional<std::pair<Ticks, Ticks>> offsetChange;  // when, by
+};
+
+void PrintTo(const GapHookCase& c, std::ostream* os) { *os << c.gap.run.name; }
+
+constexpr Ticks kSecond = std::chrono::seconds(1);
+
+// clang-format off
+const GapHookCase kGapHookCases[] = {
+    {{{"NoGapHearsNothing", true, at(0, 10, 0, 0), {{at(0, 10, 0, 2), 1}}, at(0, 10, 0, 4),
+       {{1, at(0, 10, 0, 2)}}, RunEnd::Stopped, 1},
+      {}},
+     {}, std::nullopt},
+    {{{"ForwardByMinutesPastAnOff", true, at(0, 10, 0, 0),
+       {{at(0, 10, 0, 1), 1}, {at(0, 10, 2, 0), 1, brevant::kOff}, {at(0, 10, 5, 0), 2}}, at(0, 10, 5, 2),
+       {{1, at(0, 10, 0, 1)}, {7, at(0, 10, 5, 0)}, {2, at(0, 10, 5, 0)}}, RunEnd::Stopped, 2},
+      {{at(0, 10, 0, 1), at(0, 10, 5, 0, 300)}}},
+     {{at(0, 10, 0, 1), at(0, 10, 5, 0)}}, std::nullopt},
+    {{{"OneSecondPassedOver", true, at(0, 10, 0, 0), {}, at(0, 10, 0, 5),
+       {{7, at(0, 10, 0, 3)}}, RunEnd::Stopped, 0},
+      {{at(0, 10, 0, 1), at(0, 10, 0, 3, 100)}}},
+     {{at(0, 10, 0, 1), at(0, 10, 0, 3)}}, std::nullopt},
+    // The last tick was yesterday: `from` is below 0.
+    {{{"PastMidnight", true, at(0, 23, 59, 57), {{at(0, 0, 2, 0), 3}}, at(1, 0, 2, 2),
+       {{7, at(1, 0, 2, 0)}, {3, at(1, 0, 2, 0)}}, RunEnd::Stopped, 1},
+      {{at(0, 23, 59, 58), at(1, 0, 2, 0, 100)}}},
+     {{-2 * kSecond, at(0, 0, 2, 0)}}, std::nullopt},
+    {{{"ADayAndMore", true, at(0, 10, 0, 0), {}, at(2, 11, 0, 2),
+       {{7, at(2, 11, 0, 0)}}, RunEnd::Stopped, 0},
+      {{at(0, 10, 0, 1), at(2, 11, 0, 0, 100)}}},
+     {{at(0, 10, 0, 1) - 2 * brevant::platform::kDay, at(0, 11, 0, 0)}}, std::nullopt},
+    // Set back, the seconds come again: nothing was passed over.
+    {{{"ClockSetBackIsNoGap", true, at(0, 10, 0, 0), {{at(0, 9, 59, 59), 4}}, at(0, 10, 0, 4),
+       {{4, at(0, 9, 59, 59)}}, RunEnd::Stopped, 1},
+      {{at(0, 10, 0, 2), at(0, 9, 59, 58, 500)}}},
+     {}, std::nullopt},
+    {{{"SetBackAcrossMidnightIsNoGap", true, at(1, 0, 0, 1), {}, at(1, 0, 0, 3),
+       {}, RunEnd::Stopped, 0},
+      {{at(1, 0, 0, 2), at(0, 23, 59, 50, 500)}}},
+     {}, std::nullopt},
+    // Spring forward: the hour that never comes is passed over; autumn
+    // repeats one, which is no gap.
+    {{{"SpringForwardIsAGap", true, at(0, 1, 59, 58), {}, at(0, 2, 0, 2),
+       {{7, at(0, 2, 0, 0)}}, RunEnd::Stopped, 0},
+      {}},
+     {{at(0, 1, 59, 59), at(0, 3, 0, 0)}}, std::make_pair(at(0, 2, 0, 0), kHour)},
+    {{{"FallBackIsNoGap", true, at(0, 2, 59, 58), {}, at(0, 3, 0, 2),
+       {}, RunEnd::Stopped, 0},
+      {}},
+     {}, std::make_pair(at(0, 3, 0, 0), -kHour)},
+};
+// clang-format on
+
+class GapHookTest : public FiringFixture, public ::testing::WithParamInterface<GapHookCase> {
+ protected:
+  GapHookTest() : FiringFixture(GetParam().gap.run.start) {}
+};
+
+TEST_P(GapHookTest, HearsEachGapAndArmsWhatItReturnsFirst) {
+  const GapHookCase& c = GetParam();
+  if (c.offsetChange) clock.changeOffsetAt(c.offsetChange->first, c.offsetChange->second);
+  jumpAt(clock, c.gap.jumps);
+  gapHook = [](Ticks, Ticks) { return std::vector<brevant::Action>{{brevant::kOff, 7, 0, 0}}; };
+  expectFirings(c.gap.run);
+  EXPECT_EQ(gaps, c.heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunLoop, GapHookTest, ::testing::ValuesIn(kGapHookCases),
+                         [](const auto& info) { return std::string(info.param.gap.run.name); });
 
 // --- Stopping -----------------------------------------------------------------
 

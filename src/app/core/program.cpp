@@ -23,6 +23,7 @@ Program::Program(tamsel::HidDevice* board, int cardAddress, const Settings& sett
   RunBindings bindings;
   bindings.arm = [outputs = outputs_.get()](const Action& step) { outputs->arm(step); };
   bindings.fired = std::move(sinks.stepFired);
+  bindings.gap = std::move(sinks.gap);
   bindings.closer = [outputs = outputs_.get()] { outputs->closer(); };
   bindings.post = std::move(sinks.post);
   sequencer_ = std::make_unique<Sequencer>(*clock_, std::move(bindings), std::move(sinks.run));

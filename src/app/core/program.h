@@ -38,6 +38,9 @@ struct ProgramSinks {
   // (a simulated run records it, brevant-run --events prints it): its
   // index in the table and what it does; empty: nothing.
   std::function<void(std::size_t index, const Action& step)> stepFired;
+  // A run by clock's gap in the ticks, on the run's worker: what to arm
+  // (brevant-run --catch-up); empty: nothing. See RunBindings::gap.
+  std::function<std::vector<Action>(platform::Ticks from, platform::Ticks to)> gap;
 };
 
 class Program {
@@ -77,7 +80,7 @@ class Program {
 
   // Arms output bitNr now as a step would (a run by clock catching up with
   // the day); before the run starts, never from a thread the UI waits on.
-  void armNow(int bitNr, int funct, int t1, int t2) { outputs_->arm({funct, bitNr, t1, t2}); }
+  void armNow(const Action& a) { outputs_->arm(a); }
 
   // A Test button's press and release: output n on, then off, in order.
   void testDown(int output);
