@@ -36,6 +36,8 @@ struct Outputs::Impl {
   std::array<std::array<std::unique_ptr<platform::Timer>, kOutputs>, kRows> tmrTimes;
 
   void showLight(int code) {
+    // Nothing to show it (no window): no call to wait for at each edge.
+    if (!lights) return;
     // Best effort: no window, a closing window or a failing Lights all
     // leave the switching to go on.
     ui.call([this, code] { lights(code); });
