@@ -7,6 +7,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -99,20 +100,20 @@ namespace {
 
 int playAndPrint(const TimelineCommandLine& o, const std::string& file) {
   // The lines gather in one buffer that goes out whole when full.
-  constexpr std::size_t kFlushAt = 1 << 16;
-  std::string lines;
-  lines.reserve(kFlushAt + 256);
-  const auto flush = [&lines] {
-    std::fwrite(lines.data(), 1, lines.size(), stdout);
-    lines.clear();
+  std::vector<char> buffer(std::size_t{1} << 16);
+  char* const lines = buffer.data();
+  std::size_t used = 0;
+  const auto flush = [lines, &used] {
+    std::fwrite(lines, 1, used, stdout);
+    used = 0;
   };
   const LocalDay today = LocalDay::today();
   const std::int64_t midnight = today.midnight() * 1000000;
   TimelinePicture picture(today);
   const bool drawing = !o.svg.empty();
   const TimelineSink sink = [&](const TimelineEvent& e) {
-    appendTraceLine(lines, e, midnight);
-    if (lines.size() >= kFlushAt) flush();
+    if (used > buffer.size() - kTraceLineRoom) flush();
+    used = static_cast<std::size_t>(writeTraceLine(lines + used, e, midnight) - lines);
     if (drawing) picture.add(e);
   };
   const TimelineResult r = playTimeline(sequencePath(file), LocaleForms::fromSystem(), o.play, sink, today);
