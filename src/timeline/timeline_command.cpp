@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/paths.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal_text.h"
 #include "sequence/loader.h"
 #include "sequence/time_field.h"
@@ -44,9 +45,9 @@ std::string pictureTitle(const std::string& file, bool byClock) {
 
 // Standard input by the name the system gives it, read to its end.
 std::filesystem::path sequencePath(const std::string& file) {
-#ifndef _WIN32
-  if (file == "-") return "/dev/stdin";
-#endif
+  if (file == "-") {
+    if (std::filesystem::path in = platform::standardInputFile(); !in.empty()) return in;
+  }
   return platform::pathFromNative(file.c_str());
 }
 
