@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "1700000010000090 0 OUT 00 00 00 00 00 00 00 00 00"},
                     LineCase{"EveryDigitOfTheFraction", report(3s + 123456us, {}), 0, 0,
                              "3123456 0 OUT 00 00 00 00 00 00 00 00 00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(TraceText, ActionAndStepAloneAsTheEventLinesUseThem) {
   EXPECT_EQ(brevant::timeline::actionText({brevant::kBlink, 2, 500, 250}), "BL 2 500 250");
