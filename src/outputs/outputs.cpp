@@ -36,6 +36,8 @@ struct Outputs::Impl {
   std::array<std::array<std::unique_ptr<platform::Timer>, kOutputs>, kRows> tmrTimes;
 
   void showLight(int code) {
+    // Nothing to show it (no window): no call to wait for at each edge.
+    if (!lights) return;
     // Best effort: no window, a closing window or a failing Lights all
     // leave the switching to go on.
     ui.call([this, code] { lights(code); });
@@ -138,24 +140,24 @@ void Outputs::arm(const Action& step) {
   switch (step.funct) {
     case kOn:
       turnOutOn(bitNr);
-      impl_->_retrig[c] = kSteady;
+      impl_->_retrig[c].store(kSteady, std::memory_order_release);
       break;
     case kOff:
       turnOutOff(bitNr);
-      impl_->_retrig[c] = kSteady;
+      impl_->_retrig[c].store(kSteady, std::memory_order_release);
       break;
     case kBlink:
       t[onTimer][c]->setInterval(t1);
       t[offTimer][c]->setInterval(t2);
       t[onTimer][c]->start();
       turnOutOn(bitNr);
-      impl_->_retrig[c] = kBlinkOn;
+      impl_->_retrig[c].store(kBlinkOn, std::memory_order_release);
       break;
     case kPulse:
       t[pulseTimer][c]->setInterval(t1);
       t[pulseTimer][c]->start();
       turnOutOn(bitNr);
-      impl_->_retrig[c] = kPulseOn;
+      impl_->_retrig[c].store(kPulseOn, std::memory_order_release);
       break;
   }
 }
@@ -166,7 +168,7 @@ void Outputs::closer() {
     std::lock_guard lock(impl_->mutBlink[c]);
     impl_->stopTimers(c);
     turnOutOff(n);
-    impl_->_retrig[c] = kSteady;
+    impl_->_retrig[c].store(kSteady, std::memory_order_release);
   }
 }
 
@@ -175,7 +177,7 @@ void Outputs::tmrOnTimerElapsed(int column, std::uint64_t generation) {
   if (!lock) return;
   auto& t = impl_->tmrTimes;
   if (impl_->nextPhaseOnSchedule(*t[onTimer][column], *t[offTimer][column])) {
-    impl_->_retrig[column] = kBlinkOff;
+    impl_->_retrig[column].store(kBlinkOff, std::memory_order_release);
     turnOutOff(column + 1);
   }
 }
@@ -185,7 +187,7 @@ void Outputs::tmrOffTimerElapsed(int column, std::uint64_t generation) {
   if (!lock) return;
   auto& t = impl_->tmrTimes;
   if (impl_->nextPhaseOnSchedule(*t[offTimer][column], *t[onTimer][column])) {
-    impl_->_retrig[column] = kBlinkOn;
+    impl_->_retrig[column].store(kBlinkOn, std::memory_order_release);
     turnOutOn(column + 1);
   }
 }
@@ -193,7 +195,7 @@ void Outputs::tmrOffTimerElapsed(int column, std::uint64_t generation) {
 void Outputs::tmrPulseTimerElapsed(int column, std::uint64_t generation) {
   const auto lock = impl_->lockIfDue(pulseTimer, column, generation, kPulseOn);
   if (!lock) return;
-  impl_->_retrig[column] = kSteady;
+  impl_->_retrig[column].store(kSteady, std::memory_order_release);
   turnOutOff(column + 1);
 }
 

@@ -25,7 +25,8 @@ class Outputs {
   enum TimerRow { offTimer = 0, onTimer = 1, pulseTimer = 2 };
 
   // Switches `card`'s outputs; `lights` (Lights) runs on the UI thread
-  // through `ui` with an indicator code (n: output n on, 10*n: off). Makes
+  // through `ui` with an indicator code (n: output n on, 10*n: off); an
+  // empty `lights` shows nothing and never calls `ui`. Makes
   // the 24 one-shot timers in this order: for outputs 1 to 8, the off, on
   // and pulse timer of each.
   Outputs(tamsel::Card& card, platform::TimerFactory& timers, platform::UiCall& ui, delFunct lights);

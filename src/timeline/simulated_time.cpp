@@ -1,6 +1,7 @@
 #include "timeline/simulated_time.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <utility>
 
@@ -11,10 +12,14 @@ struct SimulatedTime::TimerState {
   bool repeating = false;
   bool alive = true;
   bool running = false;
-  int interval = 0;
-  std::uint64_t generation = 0;  // what the handler is told, as the contract has it
-  std::uint64_t arming = 0;      // which queue entry still counts; also moved by a restart
-  Ticks deadline{0};             // where the last start put the end of the countdown
+  // These three are written under the timeline's mutex and read without it.
+  std::atomic<int> interval{0};
+  std::atomic<std::uint64_t> generation{0};  // what the handler is told, as the contract has it
+  std::atomic<Ticks> deadline{Ticks{0}};     // where the last start put the end of the countdown
+  std::uint64_t arming = 0;                  // which queue entry still counts; also moved by a restart
+
+  int intervalNow() const { return interval.load(std::memory_order_acquire); }
+  void nextGeneration() { generation.store(generation.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 };
 
 namespace {
@@ -34,54 +39,50 @@ class SimulatedTimer final : public platform::Timer {
 
   void setInterval(int ms) override {
     std::lock_guard lock(time_.mutex_);
-    s_->interval = ms;
-    if (s_->running && s_->repeating) time_.schedule(s_, time_.now_ + period());
+    s_->interval.store(ms, std::memory_order_release);
+    if (s_->running && s_->repeating) time_.schedule(*s_, time_.now() + period());
   }
-  int interval() const override {
-    std::lock_guard lock(time_.mutex_);
-    return s_->interval;
-  }
+  int interval() const override { return s_->intervalNow(); }
   void start() override {
     std::lock_guard lock(time_.mutex_);
-    arm(time_.now_ + period());
+    arm(time_.now() + period());
   }
   void startFrom(platform::TimerClock::time_point from) override {
     std::lock_guard lock(time_.mutex_);
     // Virtual time stands in for the steady clock's count.
     const Ticks due = std::chrono::duration_cast<Ticks>(from.time_since_epoch()) + period();
-    arm(due < time_.now_ ? time_.now_ + period() : due);  // long past: afresh from now
+    const Ticks now = time_.now();
+    arm(due < now ? now + period() : due);  // long past: afresh from now
   }
   platform::TimerClock::time_point deadline() const override {
-    std::lock_guard lock(time_.mutex_);
-    return platform::TimerClock::time_point(std::chrono::duration_cast<platform::TimerClock::duration>(s_->deadline));
+    return platform::TimerClock::time_point(
+        std::chrono::duration_cast<platform::TimerClock::duration>(s_->deadline.load(std::memory_order_acquire)));
   }
   void stop() override {
     std::lock_guard lock(time_.mutex_);
-    ++s_->generation;
+    s_->nextGeneration();
     ++s_->arming;
     s_->running = false;
   }
-  std::uint64_t generation() const override {
-    std::lock_guard lock(time_.mutex_);
-    return s_->generation;
-  }
+  std::uint64_t generation() const override { return s_->generation.load(std::memory_order_acquire); }
 
  private:
   // Under the timeline's mutex: a new countdown to `due`, unless shut down.
   void arm(Ticks due) {
-    ++s_->generation;
+    s_->nextGeneration();
     if (time_.shutDown_) {
       s_->running = false;
       ++s_->arming;
       return;
     }
     s_->running = true;
-    time_.schedule(s_, due);
+    time_.schedule(*s_, due);
   }
 
   // A repeating timer never expires twice at one instant.
   Ticks period() const {
-    return s_->repeating ? std::max(millis(s_->interval), Ticks(std::chrono::milliseconds(1))) : millis(s_->interval);
+    const int ms = s_->intervalNow();
+    return s_->repeating ? std::max(millis(ms), Ticks(std::chrono::milliseconds(1))) : millis(ms);
   }
 
   SimulatedTime& time_;
@@ -97,12 +98,10 @@ class SimulatedTimerFactory final : public platform::TimerFactory {
   void shutdown() override {
     std::lock_guard lock(time_.mutex_);
     time_.shutDown_ = true;
-    for (const auto& w : time_.timers_) {
-      if (const auto s = w.lock()) {
-        if (s->running) ++s->generation;
-        ++s->arming;
-        s->running = false;
-      }
+    for (const auto& s : time_.timers_) {
+      if (s->running) s->nextGeneration();
+      ++s->arming;
+      s->running = false;
     }
   }
 
@@ -139,10 +138,7 @@ class SimulatedClock final : public platform::Clock {
   SimulatedTime& time_;
 };
 
-Ticks SimulatedTime::now() const {
-  std::lock_guard lock(mutex_);
-  return now_;
-}
+Ticks SimulatedTime::now() const { return now_.load(std::memory_order_acquire); }
 
 void SimulatedTime::endAt(Ticks end) {
   std::lock_guard lock(mutex_);
@@ -160,34 +156,33 @@ std::unique_ptr<platform::TimerFactory> SimulatedTime::makeTimers() {
   return std::make_unique<SimulatedTimerFactory>(*this);
 }
 
-void SimulatedTime::schedule(const std::shared_ptr<TimerState>& timer, Ticks due) {
-  ++timer->arming;
-  timer->deadline = due;
-  queue_.push({due, order_++, timer, timer->arming});
+void SimulatedTime::schedule(TimerState& timer, Ticks due) {
+  ++timer.arming;
+  timer.deadline.store(due, std::memory_order_release);
+  queue_.push({due, order_++, &timer, timer.arming});
 }
 
 void SimulatedTime::runUntil(Ticks until) {
   std::unique_lock lock(mutex_);
   while (!queue_.empty() && queue_.top().due < until) {
-    // Moved out, not copied: its due time and order stay for the pop.
-    const Expiry e = std::move(const_cast<Expiry&>(queue_.top()));
+    const Expiry e = queue_.top();
     queue_.pop();
     TimerState& s = *e.timer;
     // Stopped, restarted or gone since it was armed: that countdown is over.
     if (!s.alive || !s.running || s.arming != e.arming || shutDown_) continue;
-    now_ = std::max(now_, e.due);
+    if (e.due > now()) now_.store(e.due, std::memory_order_release);
     if (s.repeating) {
-      schedule(e.timer, e.due + std::max(millis(s.interval), Ticks(std::chrono::milliseconds(1))));
+      schedule(s, e.due + std::max(millis(s.intervalNow()), Ticks(std::chrono::milliseconds(1))));
     } else {
       s.running = false;
     }
-    const std::uint64_t generation = s.generation;
+    const std::uint64_t generation = s.generation.load(std::memory_order_relaxed);
     lock.unlock();
     // The handler may start and stop timers, this one included.
     s.handler(generation);
     lock.lock();
   }
-  now_ = std::max(now_, until);
+  if (until > now()) now_.store(until, std::memory_order_release);
 }
 
 bool SimulatedTime::sleepUntilNextSecond(platform::StopRequest& stop) {
@@ -196,7 +191,7 @@ bool SimulatedTime::sleepUntilNextSecond(platform::StopRequest& stop) {
   bool last = false;
   {
     std::lock_guard lock(mutex_);
-    next = std::chrono::floor<std::chrono::seconds>(now_) + std::chrono::seconds(1);
+    next = std::chrono::floor<std::chrono::seconds>(now()) + std::chrono::seconds(1);
     if (end_ && next >= *end_) {
       next = *end_;
       last = true;

@@ -5,6 +5,7 @@
 // and then moves the time on. So a day plays in no time and the order of
 // every tick and expiry is the same on every run.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -58,7 +59,7 @@ class SimulatedTime {
   struct Expiry {
     Ticks due;
     std::uint64_t order;  // arming order: ties go first come, first served
-    std::shared_ptr<TimerState> timer;
+    TimerState* timer;    // kept by timers_ for as long as this object lives
     std::uint64_t arming;
   };
   struct Later {
@@ -68,17 +69,21 @@ class SimulatedTime {
   };
 
   // Under mutex_.
-  void schedule(const std::shared_ptr<TimerState>& timer, Ticks due);
+  void schedule(TimerState& timer, Ticks due);
 
+  // Written under mutex_; read without it, as every expiry's handler asks
+  // the time and its timers' state several times.
   mutable std::mutex mutex_;
-  Ticks now_;
+  std::atomic<Ticks> now_;
   const LocalDay* const day_;
   std::optional<Ticks> end_;
   bool ended_ = false;
   bool shutDown_ = false;
   std::uint64_t order_ = 0;
   std::priority_queue<Expiry, std::vector<Expiry>, Later> queue_;
-  std::vector<std::weak_ptr<TimerState>> timers_;
+  // Every timer's state, also after the timer has gone: an expiry in the
+  // queue or a handler under way may still point to it.
+  std::vector<std::shared_ptr<TimerState>> timers_;
 };
 
 }  // namespace brevant::timeline

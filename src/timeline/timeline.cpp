@@ -16,16 +16,17 @@ namespace {
 // virtual time, to the sink once the run has begun.
 class RecordingBoard final : public tamsel::HidDevice {
  public:
-  RecordingBoard(const SimulatedTime& time, const TimelineSink& sink) : time_(time), sink_(sink) {}
+  RecordingBoard(const SimulatedTime& time, const TimelineSink& sink) : time_(time), sink_(sink) {
+    report_.kind = TimelineEvent::Report;
+  }
   void startRecording() { recording_ = true; }
 
   bool write(const tamsel::Report& r) override {
     if (!recording_) return true;  // the start-up reports, the same for every file
-    TimelineEvent e;
-    e.kind = TimelineEvent::Report;
-    e.at = time_.now();
-    std::copy(r, r + tamsel::kReportSize, e.report.begin());
-    sink_(e);
+    // One event filled in again for each report: a day has millions.
+    report_.at = time_.now();
+    std::copy(r, r + tamsel::kReportSize, report_.report.begin());
+    sink_(report_);
     return true;
   }
   bool read(tamsel::Report& r) override {
@@ -36,6 +37,7 @@ class RecordingBoard final : public tamsel::HidDevice {
  private:
   const SimulatedTime& time_;
   const TimelineSink& sink_;
+  TimelineEvent report_;
   bool recording_ = false;
 };
 

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "platform/paths.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal_text.h"
 #include "sequence/loader.h"
 #include "sequence/time_field.h"
@@ -43,9 +45,9 @@ std::string pictureTitle(const std::string& file, bool byClock) {
 
 // Standard input by the name the system gives it, read to its end.
 std::filesystem::path sequencePath(const std::string& file) {
-#ifndef _WIN32
-  if (file == "-") return "/dev/stdin";
-#endif
+  if (file == "-") {
+    if (std::filesystem::path in = platform::standardInputFile(); !in.empty()) return in;
+  }
   return platform::pathFromNative(file.c_str());
 }
 
@@ -99,20 +101,20 @@ namespace {
 
 int playAndPrint(const TimelineCommandLine& o, const std::string& file) {
   // The lines gather in one buffer that goes out whole when full.
-  constexpr std::size_t kFlushAt = 1 << 16;
-  std::string lines;
-  lines.reserve(kFlushAt + 256);
-  const auto flush = [&lines] {
-    std::fwrite(lines.data(), 1, lines.size(), stdout);
-    lines.clear();
+  std::vector<char> buffer(std::size_t{1} << 16);
+  char* const lines = buffer.data();
+  std::size_t used = 0;
+  const auto flush = [lines, &used] {
+    std::fwrite(lines, 1, used, stdout);
+    used = 0;
   };
   const LocalDay today = LocalDay::today();
   const std::int64_t midnight = today.midnight() * 1000000;
   TimelinePicture picture(today);
   const bool drawing = !o.svg.empty();
   const TimelineSink sink = [&](const TimelineEvent& e) {
-    appendTraceLine(lines, e, midnight);
-    if (lines.size() >= kFlushAt) flush();
+    if (used > buffer.size() - kTraceLineRoom) flush();
+    used = static_cast<std::size_t>(writeTraceLine(lines + used, e, midnight) - lines);
     if (drawing) picture.add(e);
   };
   const TimelineResult r = playTimeline(sequencePath(file), LocaleForms::fromSystem(), o.play, sink, today);

@@ -36,7 +36,7 @@ class LineText {
   std::string_view view() const { return {text_, used_}; }
 
  private:
-  char text_[192];
+  char text_[kTraceLineRoom];
   std::size_t used_ = 0;
 };
 
@@ -100,18 +100,51 @@ const char* endText(RunEnd end) {
   }
 }
 
+// Epoch microseconds: the seconds, then six digits two at a time. Half
+// the work of converting the whole count, on every line of a day.
+char* micros(char* p, char* end, std::int64_t n) {
+  constexpr std::int64_t kMillion = 1000000;
+  if (n < kMillion) return number(p, end, n);
+  p = number(p, end, n / kMillion);
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  auto rest = static_cast<std::uint32_t>(n % kMillion);
+  for (int i = 4; i >= 0; i -= 2) {
+    std::memcpy(p + i, kPairs + 2 * (rest % 100), 2);
+    rest /= 100;
+  }
+  return p + 6;
+}
+
+// " 00" to " FF", each padded to four bytes: a report's byte in one store.
+struct SpacedHex {
+  char text[256][4];
+};
+constexpr SpacedHex spacedHex() {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  SpacedHex t{};
+  for (int b = 0; b < 256; ++b) t.text[b][0] = ' ', t.text[b][1] = kDigits[b >> 4], t.text[b][2] = kDigits[b & 15];
+  return t;
+}
+constexpr SpacedHex kSpacedHex = spacedHex();
+
 char* putLine(char* p, char* end, const TimelineEvent& e, std::int64_t midnight, int address) {
-  p = number(p, end, midnight + std::chrono::duration_cast<std::chrono::microseconds>(e.at).count());
+  p = micros(p, end, midnight + std::chrono::duration_cast<std::chrono::microseconds>(e.at).count());
   *p++ = ' ';
-  p = number(p, end, address);
+  if (address >= 0 && address <= 9) {
+    *p++ = static_cast<char>('0' + address);
+  } else {
+    p = number(p, end, address);
+  }
   switch (e.kind) {
     case TimelineEvent::Report: {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
       p = put(p, " OUT");
+      // Four bytes stored for each three written: the room has far more
+      // than the one byte over.
       for (const std::uint8_t b : e.report) {
-        p[0] = ' ';
-        p[1] = kDigits[b >> 4];
-        p[2] = kDigits[b & 15];
+        std::memcpy(p, kSpacedHex.text[b], 4);
         p += 3;
       }
       return p;
@@ -148,10 +181,14 @@ std::string traceLine(const TimelineEvent& e, std::int64_t midnight, int address
 
 void appendTraceLine(std::string& out, const TimelineEvent& e, std::int64_t midnight, int address) {
   LineText t;
-  char* p = putLine(t.begin(), t.end(), e, midnight, address);
-  *p++ = '\n';
-  t.setUsed(p);
+  t.setUsed(writeTraceLine(t.begin(), e, midnight, address));
   out.append(t.view());
+}
+
+char* writeTraceLine(char* out, const TimelineEvent& e, std::int64_t midnight, int address) {
+  char* p = putLine(out, out + kTraceLineRoom, e, midnight, address);
+  *p++ = '\n';
+  return p;
 }
 
 }  // namespace brevant::timeline

@@ -28,5 +28,10 @@ std::string traceLine(const TimelineEvent& e, std::int64_t midnight, int address
 // The same line and its end, added to `out`: a day's lines go into one
 // buffer with no allocation per line.
 void appendTraceLine(std::string& out, const TimelineEvent& e, std::int64_t midnight, int address = 0);
+// Room for the longest line and its end.
+inline constexpr std::size_t kTraceLineRoom = 192;
+// The same line and its end written at `out`, which has kTraceLineRoom
+// bytes left; returns the end of what was written.
+char* writeTraceLine(char* out, const TimelineEvent& e, std::int64_t midnight, int address = 0);
 
 }  // namespace brevant::timeline

@@ -239,3 +239,23 @@ TEST_F(OutputActions, SwitchingToTheSameStateStillReportsAndShows) {
   EXPECT_EQ(h.trace(),
             (Trace{"light 4", "board 08", "light 4", "board 08", "board 00", "light 40", "board 00", "light 40"}));
 }
+
+// A program with the inputs on a window but no output indicators: its
+// edges switch the board without asking the UI thread for anything.
+TEST(OutputsWithoutIndicators, SwitchWithoutAUiCall) {
+  testing_support::CardFixture card;
+  testing_support::ManualTimerFactory timers;
+  brevant::platform::UiCall ui;
+  std::atomic<int> posts{0};
+  ui.attach([&posts](std::function<void()>) { ++posts; }, std::thread::id());  // a UI thread that never answers
+  Outputs outputs(card, timers, ui, nullptr);
+  outputs.arm({kOn, 2, 0, 0});
+  outputs.arm({kBlink, 3, 100, 100});
+  ASSERT_TRUE(timers.fire(OutputsHarness::timerIndex(3, Outputs::onTimer)));
+  outputs.closer();
+  EXPECT_EQ(posts.load(), 0);
+  std::vector<unsigned> states;
+  for (const auto& r : card.device.written()) states.push_back(r[2]);
+  EXPECT_EQ(states, (std::vector<unsigned>{0x02, 0x06, 0x02, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+  ui.detach();
+}

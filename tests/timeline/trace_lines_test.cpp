@@ -90,6 +90,27 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"EndFailed", end(brevant::RunEnd::Failed), 0, 0, "172800000000 0 END FAILED"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_P(TraceLine, IsWrittenInPlaceWithItsEnd) {
+  const LineCase& c = GetParam();
+  char room[brevant::timeline::kTraceLineRoom + 2];
+  room[sizeof room - 2] = '#';
+  char* const end = brevant::timeline::writeTraceLine(room, c.event, c.midnight, c.address);
+  EXPECT_EQ(std::string(room, end), std::string(c.line) + "\n");
+  EXPECT_EQ(room[sizeof room - 2], '#');  // within the room it promises
+}
+
+// The microseconds around a whole second, where the seconds and the six
+// digits after them meet.
+INSTANTIATE_TEST_SUITE_P(
+    Seconds, TraceLine,
+    testing::Values(LineCase{"JustBelowASecond", report(999999us, {}), 0, 0, "999999 0 OUT 00 00 00 00 00 00 00 00 00"},
+                    LineCase{"AWholeSecond", report(1s, {}), 0, 0, "1000000 0 OUT 00 00 00 00 00 00 00 00 00"},
+                    LineCase{"ZerosInsideTheFraction", report(10s + 90us, {}), 1'700'000'000'000'000, 0,
+                             "1700000010000090 0 OUT 00 00 00 00 00 00 00 00 00"},
+                    LineCase{"EveryDigitOfTheFraction", report(3s + 123456us, {}), 0, 0,
+                             "3123456 0 OUT 00 00 00 00 00 00 00 00 00"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
 TEST(TraceText, ActionAndStepAloneAsTheEventLinesUseThem) {
   EXPECT_EQ(brevant::timeline::actionText({brevant::kBlink, 2, 500, 250}), "BL 2 500 250");
   EXPECT_EQ(brevant::timeline::stepText(3, 7, {brevant::kPulse, 6, 40, 0}), "STEP 3 7 PU 6 40");

@@ -13,8 +13,7 @@ Program::Program(tamsel::HidDevice* board, int cardAddress, const Settings& sett
   card_ = std::make_unique<tamsel::Card>(board, cardAddress);
   initCard(*card_);
   card_->armEmergencyOff();  // the start-up reports are out
-  outputs_ =
-      std::make_unique<Outputs>(*card_, *timers_, ui_, sinks.lights ? sinks.lights : delFunct([](std::int32_t) {}));
+  outputs_ = std::make_unique<Outputs>(*card_, *timers_, ui_, sinks.lights);
   tests_ = std::make_unique<TestQueue>(*outputs_);
   poller_ = std::make_unique<InputPoller>(
       *card_, *timers_, sinks.inputLights ? showOnWindow(*card_, ui_, sinks.inputLights) : showNothing(),
