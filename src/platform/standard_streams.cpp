@@ -23,12 +23,4 @@ void reopenClosedStandardStreams() {
 #endif
 }
 
-std::filesystem::path standardInputFile() {
-#ifndef _WIN32
-  return "/dev/stdin";
-#else
-  return {};
-#endif
-}
-
 }  // namespace brevant::platform

@@ -3,16 +3,10 @@
 // file the program opens would take their number, and every status line,
 // warning or stray read would then go to that file.
 
-#include <filesystem>
-
 namespace brevant::platform {
 
 // Opens /dev/null on each of 0, 1 and 2 that is closed. First thing in
 // main, before any other file is opened. Nothing to do on Windows.
 void reopenClosedStandardStreams();
-
-// Standard input by the name the system gives it, so it is read to its end
-// as a file is: /dev/stdin; empty on Windows, which names none.
-std::filesystem::path standardInputFile();
 
 }  // namespace brevant::platform

@@ -11,8 +11,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/console.h"
 #include "platform/paths.h"
-#include "platform/standard_streams.h"
 #include "platform/terminal_text.h"
 #include "sequence/loader.h"
 #include "sequence/time_field.h"
@@ -46,7 +46,7 @@ std::string pictureTitle(const std::string& file, bool byClock) {
 // Standard input by the name the system gives it, read to its end.
 std::filesystem::path sequencePath(const std::string& file) {
   if (file == "-") {
-    if (std::filesystem::path in = platform::standardInputFile(); !in.empty()) return in;
+    if (auto in = platform::standardInputFile()) return *in;
   }
   return platform::pathFromNative(file.c_str());
 }
