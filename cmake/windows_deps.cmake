@@ -36,6 +36,7 @@ if(NOT mosquitto_prefix)
     message(FATAL_ERROR "No libmosquitto for Windows built yet: run scripts/deps (or scripts/windows-mosquitto)")
   endif()
 endif()
+set(LORIMET_MOSQUITTO_DIR "${mosquitto_prefix}")  # for its licence in the ZIP
 add_library(lorimet::mosquitto STATIC IMPORTED)
 set_target_properties(lorimet::mosquitto PROPERTIES
   IMPORTED_LOCATION ${mosquitto_prefix}/lib/libmosquitto_static.a
