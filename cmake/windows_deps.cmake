@@ -23,8 +23,8 @@ target_include_directories(lorimet_hidapi_windows SYSTEM PUBLIC
 target_compile_options(lorimet_hidapi_windows PRIVATE -w)
 add_library(lorimet::hidapi ALIAS lorimet_hidapi_windows)
 
-# libmosquitto: the static client library, without TLS, that
-# scripts/windows-mosquitto cross-builds from Debian's source.
+# libmosquitto: the static client library with the OpenSSL it takes TLS
+# from, both cross-built from Debian's sources by scripts/windows-mosquitto.
 # Asked at every configure, so that a new source version is taken up.
 set(LORIMET_MOSQUITTO_PREFIX "" CACHE PATH "libmosquitto for Windows (empty: the one scripts/windows-mosquitto built)")
 set(mosquitto_prefix "${LORIMET_MOSQUITTO_PREFIX}")
@@ -42,7 +42,8 @@ set_target_properties(lorimet::mosquitto PROPERTIES
   IMPORTED_LOCATION ${mosquitto_prefix}/lib/libmosquitto_static.a
   INTERFACE_INCLUDE_DIRECTORIES ${mosquitto_prefix}/include
   INTERFACE_COMPILE_DEFINITIONS LIBMOSQUITTO_STATIC
-  INTERFACE_LINK_LIBRARIES "ws2_32;Threads::Threads")
+  INTERFACE_LINK_LIBRARIES
+    "${mosquitto_prefix}/lib/libssl.a;${mosquitto_prefix}/lib/libcrypto.a;ws2_32;crypt32;gdi32;advapi32;user32;Threads::Threads")
 
 # Asio: a folder with only its headers, since /usr/include as a whole holds
 # the build machine's C library headers.

@@ -11,6 +11,11 @@ if(MOSQUITTO_DIR)
   file(STRINGS "${MOSQUITTO_DIR}/version.txt" mosquitto_version LIMIT_COUNT 1)
   list(APPEND sections
     "libmosquitto ${mosquitto_version} (brevant-run.exe): Eclipse Distribution License 1.0, as chosen from its two (EPL 2.0, EDL 1.0)|${MOSQUITTO_DIR}/edl-v10")
+  if(EXISTS "${MOSQUITTO_DIR}/openssl-version.txt")
+    file(STRINGS "${MOSQUITTO_DIR}/openssl-version.txt" openssl_version LIMIT_COUNT 1)
+    list(APPEND sections
+      "OpenSSL ${openssl_version} (brevant-run.exe): Apache License 2.0|${MOSQUITTO_DIR}/openssl-LICENSE.txt")
+  endif()
 endif()
 if(QT_PREFIX)
   list(APPEND sections

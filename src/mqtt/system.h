@@ -16,10 +16,10 @@ std::string hostName();
 // system. Refused otherwise, with why (the text names the owner).
 std::optional<std::string> readOwnerOnlyFile(const std::string& path, std::string* why);
 
-// Empty where mqtts:// can be used, else why not.
-std::string tlsProblem();
-// The folder of the system's CA certificates for libmosquitto; empty if
-// the system keeps them elsewhere.
+// Empty where mqtts:// can be used, with a CA file of the user's or
+// without, else why not.
+std::string tlsProblem(bool caFileGiven);
+// The folder of the system's CA certificates for libmosquitto.
 const char* systemCaFolder();
 
 }  // namespace brevant::mqtt

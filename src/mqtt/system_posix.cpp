@@ -53,7 +53,7 @@ std::optional<std::string> readOwnerOnlyFile(const std::string& path, std::strin
   return text;
 }
 
-std::string tlsProblem() { return {}; }
+std::string tlsProblem(bool) { return {}; }
 
 const char* systemCaFolder() { return "/etc/ssl/certs"; }
 

@@ -142,11 +142,12 @@ std::optional<std::string> readOwnerOnlyFile(const std::string& path, std::strin
   return text;
 }
 
-std::string tlsProblem() {
-  return "mqtts:// is not in the Windows build: its libmosquitto is built without OpenSSL; "
-         "use mqtt:// on a network you trust, or a TLS tunnel to the broker";
+// OpenSSL reads no Windows certificate store: the CA must be named.
+std::string tlsProblem(bool caFileGiven) {
+  if (caFileGiven) return {};
+  return "mqtts:// needs --mqtt-ca FILE on Windows: the system's certificate store is not read";
 }
 
-const char* systemCaFolder() { return ""; }
+const char* systemCaFolder() { return nullptr; }
 
 }  // namespace brevant::mqtt

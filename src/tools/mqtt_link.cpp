@@ -119,7 +119,7 @@ std::unique_ptr<MqttLink> MqttLink::make(const MqttArguments& args, int card, st
     return nullptr;
   }
   if (broker->tls) {
-    if (const std::string p = tlsProblem(); !p.empty()) {
+    if (const std::string p = tlsProblem(!args.ca.empty()); !p.empty()) {
       *error = "brevant-run: --mqtt: " + p;
       return nullptr;
     }

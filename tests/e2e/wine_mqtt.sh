@@ -2,8 +2,7 @@
 # brevant-run.exe under Wine on a real Mosquitto on 127.0.0.1: a run by timer
 # of timer-demo.txt on the emulated board publishes each output change as the
 # board received it, in order, the run's end state, and `offline` at the
-# closing; the password file is refused unless only its owner may read it;
-# mqtts://, which the Windows build has not, is refused before the run.
+# closing; the password file is refused unless only its owner may read it.
 source "$(dirname "$0")/lib/wine.bash"
 source "$SRC/tests/e2e/lib/mqtt.bash"
 WRUN="$WIN_TOOLS/brevant-run.exe"
@@ -22,10 +21,6 @@ c=$(BREVANT_EMULATED_TRACE="$WORK/refused.trace" code "$WINE" "$WRUN" --by-timer
   --mqtt-user "$MQTT_USER" --mqtt-password-file "$(winpath pw-open.txt)" --mqtt-topic "$P")
 [ "$c" = 1 ] || fail "a password file others may read: exit code $c: $(cat err.txt)"
 grep -q 'mqtt-password-file: .*owner' err.txt || fail "a password file others may read: $(cat err.txt)"
-c=$(BREVANT_EMULATED_TRACE="$WORK/refused.trace" code "$WINE" "$WRUN" --by-timer "$demo" \
-  --mqtt "mqtts://127.0.0.1:$MQTT_PORT" --mqtt-user "$MQTT_USER" --mqtt-topic "$P")
-[ "$c" = 1 ] || fail "mqtts://: exit code $c: $(cat err.txt)"
-grep -q 'mqtts:// is not in the Windows build' err.txt || fail "mqtts://: $(cat err.txt)"
 if [ -f refused.trace ] && grep ' OUT ' refused.trace | grep -qv ' 00$'; then
   fail "a refused start switched outputs: $(cat refused.trace)"
 fi
