@@ -1,5 +1,5 @@
 # The dependencies of the Windows cross build, made from Debian's sources:
-# hidapi's Windows backend, Asio's headers alone, and GoogleTest.
+# hidapi's Windows backend, libmosquitto, Asio's headers alone, and GoogleTest.
 
 # hidapi: windows/hid.c from Debian's source package, unpacked by
 # scripts/deps. It loads hid.dll and cfgmgr32.dll itself at run time.
@@ -22,6 +22,28 @@ target_include_directories(lorimet_hidapi_windows SYSTEM PUBLIC
 # Not our code: its warnings are not ours to fix.
 target_compile_options(lorimet_hidapi_windows PRIVATE -w)
 add_library(lorimet::hidapi ALIAS lorimet_hidapi_windows)
+
+# libmosquitto: the static client library with the OpenSSL it takes TLS
+# from, both cross-built from Debian's sources by scripts/windows-mosquitto.
+# Asked at every configure, so that a new source version is taken up.
+set(LORIMET_MOSQUITTO_PREFIX "" CACHE PATH "libmosquitto for Windows (empty: the one scripts/windows-mosquitto built)")
+set(mosquitto_prefix "${LORIMET_MOSQUITTO_PREFIX}")
+if(NOT mosquitto_prefix)
+  execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/windows-mosquitto" --prefix
+                  OUTPUT_VARIABLE mosquitto_prefix OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE mosquitto_rc)
+  if(NOT mosquitto_rc EQUAL 0)
+    message(FATAL_ERROR "No libmosquitto for Windows built yet: run scripts/deps (or scripts/windows-mosquitto)")
+  endif()
+endif()
+set(LORIMET_MOSQUITTO_DIR "${mosquitto_prefix}")  # for its licence in the ZIP
+add_library(lorimet::mosquitto STATIC IMPORTED)
+set_target_properties(lorimet::mosquitto PROPERTIES
+  IMPORTED_LOCATION ${mosquitto_prefix}/lib/libmosquitto_static.a
+  INTERFACE_INCLUDE_DIRECTORIES ${mosquitto_prefix}/include
+  INTERFACE_COMPILE_DEFINITIONS LIBMOSQUITTO_STATIC
+  INTERFACE_LINK_LIBRARIES
+    "${mosquitto_prefix}/lib/libssl.a;${mosquitto_prefix}/lib/libcrypto.a;ws2_32;crypt32;gdi32;advapi32;user32;Threads::Threads")
 
 # Asio: a folder with only its headers, since /usr/include as a whole holds
 # the build machine's C library headers.

@@ -1,12 +1,22 @@
 # Writes THIRD-PARTY-LICENSES.txt for the Windows ZIP: what is linked into
 # the .exe files and under which terms, from the licence files of the very
 # sources and packages that were built in.
-# -DOUT -DHIDAPI_SOURCE_DIR -DQT_PREFIX -DQT_VERSION -DLICENSES (base-files' common-licenses)
+# -DOUT -DHIDAPI_SOURCE_DIR -DMOSQUITTO_DIR -DQT_PREFIX -DQT_VERSION -DLICENSES (base-files' common-licenses)
 set(sections
   "hidapi (all programs): BSD licence, as chosen from its three|${HIDAPI_SOURCE_DIR}/LICENSE-bsd.txt"
   "CLI11 (brevant-run.exe, brevant-check.exe): BSD-3-Clause|/usr/share/doc/libcli11-dev/copyright"
   "MinGW-w64 runtime and winpthreads (all programs)|/usr/share/doc/mingw-w64-x86-64-dev/copyright"
   "GCC runtime: libgcc and libstdc++ (all programs), GPL 3 with the GCC Runtime Library Exception|/usr/share/doc/gcc-mingw-w64-base/copyright")
+if(MOSQUITTO_DIR)
+  file(STRINGS "${MOSQUITTO_DIR}/version.txt" mosquitto_version LIMIT_COUNT 1)
+  list(APPEND sections
+    "libmosquitto ${mosquitto_version} (brevant-run.exe): Eclipse Distribution License 1.0, as chosen from its two (EPL 2.0, EDL 1.0)|${MOSQUITTO_DIR}/edl-v10")
+  if(EXISTS "${MOSQUITTO_DIR}/openssl-version.txt")
+    file(STRINGS "${MOSQUITTO_DIR}/openssl-version.txt" openssl_version LIMIT_COUNT 1)
+    list(APPEND sections
+      "OpenSSL ${openssl_version} (brevant-run.exe): Apache License 2.0|${MOSQUITTO_DIR}/openssl-LICENSE.txt")
+  endif()
+endif()
 if(QT_PREFIX)
   list(APPEND sections
     "Qt ${QT_VERSION} (brevant.exe): LGPL 3, with Debian's account of its parts and bundled libraries|/usr/share/doc/qt6-base-dev/copyright"

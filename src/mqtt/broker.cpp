@@ -1,13 +1,6 @@
 #include "mqtt/broker.h"
 
-#include <cerrno>
-#include <cstring>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "mqtt/system.h"
 
 namespace brevant::mqtt {
 
@@ -64,48 +57,18 @@ std::optional<BrokerAddress> parseBrokerUrl(std::string_view url, std::string* w
 }
 
 std::optional<std::string> readPasswordFile(const std::string& path, std::string* why) {
-  const auto fail = [&](std::string text) -> std::optional<std::string> {
-    if (why) *why = path + ": " + std::move(text);
-    return std::nullopt;
-  };
-#ifdef _WIN32
-  (void)path;
-  return fail("password files are not read on Windows; use the environment");
-#else
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return fail(std::strerror(errno));
-  struct stat st {};
-  std::string text;
-  bool ok = ::fstat(fd, &st) == 0;
-  if (ok && !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return fail("not a regular file");
+  std::string problem;
+  std::optional<std::string> text = readOwnerOnlyFile(path, &problem);
+  if (text) {
+    const auto end = text->find_first_of("\r\n");
+    if (end != std::string::npos) text->resize(end);
+    if (text->empty()) {
+      problem = "empty";
+      text.reset();
+    }
   }
-  if (ok && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    ::close(fd);
-    return fail("others than its owner may read or write it (chmod 600 it)");
-  }
-  if (ok && st.st_uid != ::geteuid() && st.st_uid != 0) {
-    ::close(fd);
-    return fail("owned by another user");
-  }
-  char buf[512];
-  for (;;) {
-    const auto n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-    if (text.size() > 4096) break;
-  }
-  ::close(fd);
-  if (!ok) return fail(std::strerror(errno));
-  const auto end = text.find_first_of("\r\n");
-  if (end != std::string::npos) text.resize(end);
-  if (text.empty()) return fail("empty");
-  if (why) why->clear();
+  if (why) *why = text ? std::string() : path + ": " + problem;
   return text;
-#endif
 }
 
 }  // namespace brevant::mqtt

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "mqtt/system.h"
+
 namespace brevant::mqtt {
 namespace {
 
@@ -70,7 +72,7 @@ std::string Client::start() {
   if (options_.broker.tls) {
     // The server's certificate and its name are always checked.
     why = check(mosquitto_tls_set(m, options_.caFile.empty() ? nullptr : options_.caFile.c_str(),
-                                  options_.caFile.empty() ? "/etc/ssl/certs" : nullptr, nullptr, nullptr, nullptr),
+                                  options_.caFile.empty() ? systemCaFolder() : nullptr, nullptr, nullptr, nullptr),
                 "TLS");
     if (why.empty()) why = check(mosquitto_tls_opts_set(m, 1, nullptr, nullptr), "TLS");
     if (why.empty()) why = check(mosquitto_tls_insecure_set(m, false), "TLS");

@@ -9,12 +9,7 @@
 #include "mqtt/broker.h"
 #include "mqtt/client.h"
 #include "mqtt/discovery.h"
-#endif
-
-#ifdef _WIN32
-#include <cstdlib>
-#else
-#include <unistd.h>
+#include "mqtt/system.h"
 #endif
 
 namespace brevant::tools {
@@ -31,17 +26,6 @@ std::unique_ptr<MqttLink> MqttLink::make(const MqttArguments& args, int, std::st
 namespace {
 
 using namespace brevant::mqtt;
-
-std::string hostName() {
-#ifdef _WIN32
-  const char* name = std::getenv("COMPUTERNAME");
-  return name ? name : "";
-#else
-  char buf[256] = {};
-  if (::gethostname(buf, sizeof buf - 1) != 0) return {};
-  return buf;
-#endif
-}
 
 // A blink faster than this shows its latest state at the next slot.
 constexpr auto kSpacing = std::chrono::milliseconds(50);
@@ -133,6 +117,12 @@ std::unique_ptr<MqttLink> MqttLink::make(const MqttArguments& args, int card, st
   if (!broker) {
     *error = "brevant-run: --mqtt: " + why;
     return nullptr;
+  }
+  if (broker->tls) {
+    if (const std::string p = tlsProblem(!args.ca.empty()); !p.empty()) {
+      *error = "brevant-run: --mqtt: " + p;
+      return nullptr;
+    }
   }
   const std::string host = hostName();
   const std::string prefix = args.topic.empty() ? defaultPrefix(host, card) : args.topic;

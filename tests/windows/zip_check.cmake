@@ -65,7 +65,8 @@ endif()
 
 # Each part linked in has its licence in the file, and every text is in CR LF lines.
 file(READ ${top}/THIRD-PARTY-LICENSES.txt licences)
-foreach(part "hidapi" "CLI11" "MinGW-w64 runtime and winpthreads" "GCC Runtime Library Exception"
+foreach(part "hidapi" "libmosquitto [0-9.]+.* \\(brevant-run.exe\\): Eclipse Distribution License"
+             "OpenSSL 3[0-9.]+.* \\(brevant-run.exe\\): Apache License 2.0" "CLI11" "MinGW-w64 runtime and winpthreads" "GCC Runtime Library Exception"
              "Qt [0-9.]+ \\(brevant.exe\\): LGPL 3" "GNU LESSER GENERAL PUBLIC LICENSE")
   if(NOT licences MATCHES "${part}")
     message(FATAL_ERROR "THIRD-PARTY-LICENSES.txt has no ${part}")
