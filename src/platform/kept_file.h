@@ -19,8 +19,9 @@ class KeptFile {
   KeptFile(const KeptFile&) = delete;
   KeptFile& operator=(const KeptFile&) = delete;
 
-  // replaceFile(path, bytes, false). On success the file is held; on
-  // failure nothing is.
+  // replaceFile(path, bytes, false), in the held folder when `path` still
+  // names the held file as we left it (no walk then). On success the new
+  // file is held; on failure nothing is.
   bool replace(const std::filesystem::path& path, std::string_view bytes);
 
   // Moves the held file's modification time on to now and returns true,

@@ -38,48 +38,58 @@ std::optional<FileStamp> stampIn(int folder, const std::string& name) {
 
 struct KeptFile::Held {
   std::filesystem::path path;  // as the caller names it
-  UniqueFd folder;             // where the safe walk put the file
-  std::string name;
+  SafePath at;                 // the last write's walk: the folder held, no entry
   FileStamp stamp;
+
+  std::optional<struct stat> asLeft(const std::filesystem::path& named) const;
 };
 
 KeptFile::KeptFile() = default;
 KeptFile::~KeptFile() = default;
 
+// The path, followed as the system follows it, still ends at the file we
+// left in the held folder: then no link or folder put on the way since can
+// lead anywhere else, and nothing needs walking again. When it ends
+// elsewhere (a folder moved or replaced, the file replaced or gone), the
+// file is let go and a replace walks the path anew, judging its links.
+std::optional<struct stat> KeptFile::Held::asLeft(const std::filesystem::path& named) const {
+  struct stat st {};
+  if (named != path || ::stat(named.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || stampOf(st) != stamp)
+    return std::nullopt;
+  return st;
+}
+
 bool KeptFile::replace(const std::filesystem::path& path, std::string_view bytes) {
-  held_.reset();
   const std::string& named = path.native();
   if (named.empty() || named.find('\0') != std::string::npos) return false;
-  SafePath at = resolveSafely(named);
+  SafePath at;
+  if (const auto st = held_ ? held_->asLeft(path) : std::nullopt) {
+    at = std::move(held_->at);
+    at.entryStat = *st;
+  } else {
+    at = resolveSafely(named);
+  }
+  held_.reset();
   if (!replaceResolved(at, bytes, false)) return false;
   const auto stamp = stampIn(at.folder.get(), at.name);
-  if (stamp) held_.reset(new Held{path, std::move(at.folder), at.name, *stamp});
+  if (!stamp) return true;
+  at.entry = UniqueFd();  // the old file, gone now
+  at.entryStat.reset();
+  held_.reset(new Held{path, std::move(at), *stamp});
   return true;
 }
 
 bool KeptFile::touch(const std::filesystem::path& path) {
-  if (!held_ || held_->path != path) {
-    held_.reset();
-    return false;
-  }
-  // The path, followed as the system follows it, still ends at the file we
-  // left in the held folder. Then no link or folder put on the way since can
-  // lead anywhere else, and nothing on the way needs walking again; when it
-  // ends elsewhere (a folder moved or replaced, the file replaced or gone),
-  // the caller's replace walks it anew and judges its links.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || stampOf(st) != held_->stamp) {
+  if (!held_ || !held_->asLeft(path)) {
     held_.reset();
     return false;
   }
   // In the held folder and never through a link: a name swapped since the
   // look above moves only the time of an entry there.
-  const int folder = held_->folder.get();
-  if (::utimensat(folder, held_->name.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) != 0) {
-    held_.reset();
-    return false;
-  }
-  const auto now = stampIn(folder, held_->name);
+  const int folder = held_->at.folder.get();
+  const std::string& name = held_->at.name;
+  std::optional<FileStamp> now;
+  if (::utimensat(folder, name.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0) now = stampIn(folder, name);
   if (!now || now->device != held_->stamp.device || now->inode != held_->stamp.inode) {
     held_.reset();
     return false;

@@ -284,27 +284,33 @@ TEST_P(LogFolderSwapped, TheFileGoesWhereThePathLeadsNowAndOnlyThroughSafeLinks)
   namespace fs = std::filesystem;
   const Swap& c = GetParam();
   if (c.othersLink && !testing_support::runningAsRoot()) GTEST_SKIP() << "only root can make a link of another user's";
-  TempDir dir;
-  const fs::path shared = dir.path() / "shared", logs = shared / "logs", victim = dir.path() / "victim";
-  fs::create_directories(logs);
-  fs::create_directory(victim);
-  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
-  const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  writeFile(victim / "CARD0-INS.txt", "precious");
-  fs::last_write_time(victim / "CARD0-INS.txt", longAgo);
+  // The next poll's reading the same (the time moved on) or a new one (the
+  // file replaced).
+  for (const InputReading& next : {kFirst, InputReading{0x11, 4660, 256, 128, 254}}) {
+    SCOPED_TRACE(logFileText(next));
+    TempDir dir;
+    const fs::path shared = dir.path() / "shared", logs = shared / "logs", victim = dir.path() / "victim";
+    fs::create_directories(logs);
+    fs::create_directory(victim);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    writeFile(victim / "CARD0-INS.txt", "precious");
+    fs::last_write_time(victim / "CARD0-INS.txt", longAgo);
 
-  logWriter(logs.string(), 0, kFirst);
-  const fs::path first = c.swap(logs, shared / "moved", victim);
-  // The path no longer leads to the first file: its time stays.
-  fs::last_write_time(first, longAgo);
-  for (int poll = 0; poll < 2; ++poll) logWriter(logs.string(), 0, kFirst);
+    logWriter(logs.string(), 0, kFirst);
+    const fs::path first = c.swap(logs, shared / "moved", victim);
+    // The path no longer leads to the first file: it stays as it is.
+    fs::last_write_time(first, longAgo);
+    for (int poll = 0; poll < 2; ++poll) logWriter(logs.string(), 0, next);
 
-  EXPECT_EQ(fs::last_write_time(first), longAgo);
-  EXPECT_EQ(readFile(victim / "CARD0-INS.txt"), "precious");
-  EXPECT_EQ(fs::last_write_time(victim / "CARD0-INS.txt"), longAgo);
-  EXPECT_EQ(std::distance(fs::directory_iterator(victim), fs::directory_iterator()), 1);
-  if (c.writtenInNewFolder) {
-    EXPECT_EQ(readFile(logs / "CARD0-INS.txt"), logFileText(kFirst));
+    EXPECT_EQ(readFile(first), logFileText(kFirst));
+    EXPECT_EQ(fs::last_write_time(first), longAgo);
+    EXPECT_EQ(readFile(victim / "CARD0-INS.txt"), "precious");
+    EXPECT_EQ(fs::last_write_time(victim / "CARD0-INS.txt"), longAgo);
+    EXPECT_EQ(std::distance(fs::directory_iterator(victim), fs::directory_iterator()), 1);
+    if (c.writtenInNewFolder) {
+      EXPECT_EQ(readFile(logs / "CARD0-INS.txt"), logFileText(next));
+    }
   }
 }
 
