@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(LogFile, LogFolderSwapped,
                                                   return std::filesystem::path(moved);
                                                 },
                                                 false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 #endif  // symbolic links and owners as POSIX has them
 
 TEST(LogFile, AnUnchangedReadingInAnotherFolderOrForAnotherCardIsWritten) {
