@@ -1,42 +1,31 @@
 #include "inputs/log_writer.h"
 
 #include <exception>
-#include <optional>
 
 #include "platform/atomic_file.h"
+#include "platform/kept_file.h"
+#include "platform/path_separator.h"
 
 namespace brevant {
 
 std::mutex mutLogFile;
 
 namespace {
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
-
-// What the file looked like right after our last write; under mutLogFile.
+// The file of our last write, and its text; under mutLogFile.
 struct LastWrite {
-  std::filesystem::path path;
+  platform::KeptFile file;
   std::string text;
-  std::optional<FileStamp> stamp;
 };
-LastWrite lastWrite;
-
-// The file still holds `text` as we wrote it: same name, the same reading,
-// and no one has replaced or touched it since (same file, size and times).
-bool stillAsWritten(const std::filesystem::path& path, const std::string& text) {
-  if (!lastWrite.stamp || lastWrite.text != text || lastWrite.path != path) return false;
-  const auto now = fileStamp(path);
-  return now && *now == *lastWrite.stamp;
+LastWrite& lastWrite() {
+  static LastWrite* const last = new LastWrite;  // lives past exit, for a late tick
+  return *last;
 }
 }  // namespace
 
 std::string logFileName(std::int32_t address) { return "CARD" + std::to_string(address) + "-INS.txt"; }
 
 std::string logFilePath(const std::string& folder, std::int32_t address) {
-  return folder + kSeparator + logFileName(address);
+  return folder + platform::kPathSeparator + logFileName(address);
 }
 
 std::string logFileText(const InputReading& r) {
@@ -60,15 +49,10 @@ void logWriter(const std::string& folder, std::int32_t address, const InputReadi
     // An unchanged reading costs a look at the file and a new modification
     // time, not a new file and a rename: a reader finds the same nine lines
     // either way, and the time still moves on with every reading.
-    if (stillAsWritten(path, text) && touchFile(path)) {
-      lastWrite.stamp = fileStamp(path);
-      return;
-    }
-    lastWrite.stamp.reset();
-    if (!replaceFile(path, text, false)) return;
-    lastWrite.path = path;
-    lastWrite.text = text;
-    lastWrite.stamp = fileStamp(path);
+    LastWrite& last = lastWrite();
+    if (text == last.text && last.file.touch(path)) return;
+    last.text.clear();
+    if (last.file.replace(path, text)) last.text = text;
   } catch (const std::exception&) {
     // Out of memory or a path the platform cannot represent: this write is
     // skipped like any other failure.

@@ -241,7 +241,10 @@ bool touchFile(const std::filesystem::path& path) {
 bool replaceFile(const std::filesystem::path& target, std::string_view bytes, bool durable) {
   const std::string& named = target.native();
   if (named.empty() || named.find('\0') != std::string::npos) return false;
-  const SafePath at = platform::resolveSafely(named);
+  return replaceResolved(platform::resolveSafely(named), bytes, durable);
+}
+
+bool replaceResolved(const platform::SafePath& at, std::string_view bytes, bool durable) {
   if (at.outcome != Resolution::Resolved) return false;
   // Everything below is relative to the folder held open, so renaming a
   // folder on the way meanwhile cannot move the write elsewhere.

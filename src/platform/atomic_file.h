@@ -33,6 +33,15 @@ namespace brevant {
 // reader holds `target` open.
 bool replaceFile(const std::filesystem::path& target, std::string_view bytes, bool durable);
 
+#ifndef _WIN32
+namespace platform {
+struct SafePath;
+}
+// replaceFile on a path already walked by resolveSafely, in the folder `at`
+// holds, so a caller that keeps that folder knows where the file is.
+bool replaceResolved(const platform::SafePath& at, std::string_view bytes, bool durable);
+#endif
+
 // Enough of a file's identity to tell that no one has replaced, written or
 // touched it: which file it is, its size and its change times.
 struct FileStamp {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -251,6 +256,89 @@ INSTANTIATE_TEST_SUITE_P(
                               },
                               kFirst, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// What the log folder's path leads to may change between two polls with
+// the same reading: the file goes where the path leads now, and never
+// through a link that another user may have put on the way.
+struct Swap {
+  const char* name;
+  bool othersLink;  // the swap plants a link of another user's
+  // After the first write into `logs` (in a folder all may write; `moved`
+  // is free beside it): returns where that first file is now.
+  std::filesystem::path (*swap)(const std::filesystem::path& logs, const std::filesystem::path& moved,
+                                const std::filesystem::path& victim);
+  bool writtenInNewFolder;  // else nothing is written anywhere
+};
+
+void PrintTo(const Swap& c, std::ostream* os) { *os << c.name; }
+
+void plantOthersLink(const std::filesystem::path& to, const std::filesystem::path& at) {
+  std::filesystem::create_symlink(to, at);
+  EXPECT_EQ(::lchown(at.c_str(), 4321, 4321), 0);
+}
+
+class LogFolderSwapped : public ::testing::TestWithParam<Swap> {};
+
+TEST_P(LogFolderSwapped, TheFileGoesWhereThePathLeadsNowAndOnlyThroughSafeLinks) {
+  namespace fs = std::filesystem;
+  const Swap& c = GetParam();
+  if (c.othersLink && !testing_support::runningAsRoot()) GTEST_SKIP() << "only root can make a link of another user's";
+  // The next poll's reading the same (the time moved on) or a new one (the
+  // file replaced).
+  for (const InputReading& next : {kFirst, InputReading{0x11, 4660, 256, 128, 254}}) {
+    SCOPED_TRACE(logFileText(next));
+    TempDir dir;
+    const fs::path shared = dir.path() / "shared", logs = shared / "logs", victim = dir.path() / "victim";
+    fs::create_directories(logs);
+    fs::create_directory(victim);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    writeFile(victim / "CARD0-INS.txt", "precious");
+    fs::last_write_time(victim / "CARD0-INS.txt", longAgo);
+
+    logWriter(logs.string(), 0, kFirst);
+    const fs::path first = c.swap(logs, shared / "moved", victim);
+    // The path no longer leads to the first file: it stays as it is.
+    fs::last_write_time(first, longAgo);
+    for (int poll = 0; poll < 2; ++poll) logWriter(logs.string(), 0, next);
+
+    EXPECT_EQ(readFile(first), logFileText(kFirst));
+    EXPECT_EQ(fs::last_write_time(first), longAgo);
+    EXPECT_EQ(readFile(victim / "CARD0-INS.txt"), "precious");
+    EXPECT_EQ(fs::last_write_time(victim / "CARD0-INS.txt"), longAgo);
+    EXPECT_EQ(std::distance(fs::directory_iterator(victim), fs::directory_iterator()), 1);
+    if (c.writtenInNewFolder) {
+      EXPECT_EQ(readFile(logs / "CARD0-INS.txt"), logFileText(next));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LogFile, LogFolderSwapped,
+                         ::testing::Values(Swap{"MovedAndANewFolderMade", false,
+                                                [](const auto& logs, const auto& moved, const auto&) {
+                                                  std::filesystem::rename(logs, moved);
+                                                  std::filesystem::create_directory(logs);
+                                                  return moved / "CARD0-INS.txt";
+                                                },
+                                                true},
+                                           Swap{"ReplacedByAnotherUsersLink", true,
+                                                [](const auto& logs, const auto& moved, const auto& victim) {
+                                                  std::filesystem::rename(logs, moved);
+                                                  plantOthersLink(victim, logs);
+                                                  return moved / "CARD0-INS.txt";
+                                                },
+                                                false},
+                                           Swap{"FileReplacedByAnotherUsersLink", true,
+                                                [](const auto& logs, const auto& moved, const auto& victim) {
+                                                  std::filesystem::permissions(logs, std::filesystem::perms::all);
+                                                  std::filesystem::rename(logs / "CARD0-INS.txt", moved);
+                                                  plantOthersLink(victim / "CARD0-INS.txt", logs / "CARD0-INS.txt");
+                                                  return std::filesystem::path(moved);
+                                                },
+                                                false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+#endif  // symbolic links and owners as POSIX has them
 
 TEST(LogFile, AnUnchangedReadingInAnotherFolderOrForAnotherCardIsWritten) {
   TempDir first, second;
