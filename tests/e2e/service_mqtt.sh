@@ -123,12 +123,9 @@ score=$(inside systemd-analyze security --no-pager "$unit" 2>/dev/null |
         sed -n 's/.*Overall exposure level for .*: \([0-9.]*\).*/\1/p')
 [ -n "$score" ] && awk -v s="$score" 'BEGIN { exit !(s <= 2.0) }' || fail "exposure $score"
 echo "exposure with the drop-in: $score"
-# A container's systemd may not attach cgroup firewalls: then only the
-# network namespace and the address families hold, and IPAddressAllow is
-# not tried here.
-if inside journalctl -q --no-pager -u "$unit" 2>/dev/null | grep -qi "firewalling"; then
-  echo "note: no cgroup IP firewall in this container; IPAddressAllow not tried"
-fi
+# IPAddressAllow is not tried: under systemd-nspawn the unit's cgroup IP
+# firewall was not in force (an allow list of another address still reached
+# the broker), so only the network namespace and the address families are.
 
 # The stop: every output off on the bus, then offline.
 inside systemctl stop "$unit"
