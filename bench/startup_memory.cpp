@@ -61,7 +61,7 @@ Start startOnce(const bench::XServer& x, const bench::WorkDir& work, const std::
   Start s;
   s.mapMs = millisSince(child.started(), *mapped);
   s.paintMs = millisSince(child.started(), *shown);
-  s.residentMiB = kib / 1024.0;
+  s.residentMiB = static_cast<double>(kib) / 1024.0;
   s.marks = readMarks(traceFile, child.started());
   return s;
 }
