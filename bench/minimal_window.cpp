@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "app/startup_trace.h"
 
 namespace {
 // As the emulated board's analog inputs: 0 to 255 and back over `period` s.
@@ -30,8 +33,26 @@ int triangle(double t, double period) {
 }
 }  // namespace
 
+// The same marks as the window's start-up trace, where they mean the same.
+class FirstPaintMark : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      brevant::StartupTrace::instance().mark("painting");
+      QMetaObject::invokeMethod(
+          this, [] { brevant::StartupTrace::instance().finish("painted"); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+};
+
 int main(int argc, char** argv) {
+  auto& trace = brevant::StartupTrace::instance();
+  trace.mark("main");
   QApplication app(argc, argv);
+  trace.mark("application");
   int poll = 0;
   std::string log;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -69,6 +90,10 @@ int main(int argc, char** argv) {
     }
   });
   if (poll > 0) timer.start(poll);
+  trace.mark("window built");
+  FirstPaintMark paintMark;
+  if (trace.enabled()) window.installEventFilter(&paintMark);
   window.show();
+  trace.mark("shown");
   return QApplication::exec();
 }

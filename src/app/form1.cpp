@@ -20,6 +20,7 @@
 #include "app/core/settings.h"
 #include "app/link_label.h"
 #include "app/look.h"
+#include "app/startup_trace.h"
 #include "app/status_line.h"
 #include "card/card.h"
 #include "inputs/input_display.h"
@@ -40,6 +41,7 @@ Form1::Form1(tamsel::HidDevice* board, short card, std::unique_ptr<platform::Clo
     : QWidget(parent), board_(board), _cardAddr(card), clock_(std::move(clock)) {
   initWindowResources();
   InitializeComponent();
+  StartupTrace::instance().mark("controls built");
   init();
   // The session ending quits the program without a close event.
   connect(qApp, &QCoreApplication::aboutToQuit, this, &Form1::Form1_FormClosing);

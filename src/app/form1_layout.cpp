@@ -3,7 +3,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QImage>
+#include <QImageReader>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSystemTrayIcon>
@@ -39,6 +42,14 @@ struct LabelLook {
 };
 
 enum class Sizing { Designed, ToText };
+
+// Read as the PNG it is: a reader left to find the format asks every image
+// format plugin first, which loads them all before the window is shown.
+QImage windowIconImage() {
+  QImageReader reader(QStringLiteral(":/icons/lorimet.png"), "png");
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
 
 }  // namespace
 
@@ -95,7 +106,7 @@ class ControlBuilder {
 void Form1::InitializeComponent() {
   setObjectName("Form1");
   setWindowTitle("Lorimet");
-  setWindowIcon(QIcon(":/icons/lorimet.png"));
+  setWindowIcon(QIcon(QPixmap::fromImage(windowIconImage())));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFont(windowFont());

@@ -14,15 +14,15 @@ LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent
 
 void LinkLabel::setLink(const QString& target) {
   target_ = target;
-  if (target.isEmpty()) {
-    setTextFormat(Qt::PlainText);
-    setText(plain_);
+  // The text stays plain and paintEvent draws it as a link: QLabel would lay
+  // an <a> out through a rich-text document, which cost more at the first
+  // paint than any other control of the window.
+  setText(plain_);
+  if (target.isEmpty())
     unsetCursor();
-    return;
-  }
-  setTextFormat(Qt::RichText);
-  setText(QString("<a href=\"%1\">%2</a>").arg(target.toHtmlEscaped(), plain_.toHtmlEscaped()));
-  setCursor(Qt::PointingHandCursor);
+  else
+    setCursor(Qt::PointingHandCursor);
+  update();
 }
 
 void LinkLabel::mousePressEvent(QMouseEvent* event) {
@@ -50,9 +50,18 @@ void LinkLabel::keyPressEvent(QKeyEvent* event) {
 }
 
 void LinkLabel::paintEvent(QPaintEvent* event) {
-  QLabel::paintEvent(event);
-  if (!hasFocus()) return;
+  if (target_.isEmpty()) QLabel::paintEvent(event);
+  if (target_.isEmpty() && !hasFocus()) return;
   QPainter p(this);
+  if (!target_.isEmpty()) {
+    // As a rich-text link looks: underlined, in the palette's link colour.
+    QFont f = font();
+    f.setUnderline(true);
+    p.setFont(f);
+    style()->drawItemText(&p, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                          isEnabled(), text(), QPalette::Link);
+  }
+  if (!hasFocus()) return;
   QStyleOptionFocusRect focus;
   focus.initFrom(this);
   focus.rect = rect();

@@ -1,6 +1,7 @@
 // brevant: the desktop program.
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QSettings>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "app/close_on_signal.h"
 #include "app/core/startup.h"
 #include "app/form1.h"
+#include "app/startup_trace.h"
 #include "card/card.h"
 #include "platform/crash_guard.h"
 #include "platform/standard_streams.h"
@@ -39,9 +41,27 @@ std::optional<int> answeredOnStdout(int argc, char** argv) {
   return std::nullopt;
 }
 
+// The trace's last mark: once the window's first paint, flush included, is
+// done (the queued call runs after the event that painted).
+class FirstPaintMark : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      brevant::StartupTrace::instance().mark("painting");
+      QMetaObject::invokeMethod(
+          this, [] { brevant::StartupTrace::instance().finish("painted"); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  auto& trace = brevant::StartupTrace::instance();
+  trace.mark("main");
   brevant::platform::reopenClosedStandardStreams();
   if (const auto code = answeredOnStdout(argc, argv)) return *code;
   brevant::platform::guardAgainstCrashes(&tamsel::emergencyOff);
@@ -57,6 +77,7 @@ int main(int argc, char** argv) {
   QApplication app(qtArgc, argv);
   QApplication::setApplicationName("Lorimet");
   QGuiApplication::setDesktopFileName("lorimet");  // matches the desktop entry on Wayland
+  trace.mark("application");
 
   const brevant::StartResult start = brevant::startUp();
   if (start.outcome == brevant::StartOutcome::OtherInstance) {
@@ -69,11 +90,17 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  trace.mark("board opened");
+
   brevant::Form1 window(start.board, static_cast<short>(start.address));
+  trace.mark("window built");
+  FirstPaintMark paintMark;
+  if (trace.enabled()) window.installEventFilter(&paintMark);
   stopSignals.closeOnSignal(window);
   brevant::closeWhenProcessEnds(window);
   brevant::endWhenClosed(window, 1);
   window.show();
+  trace.mark("shown");
   QApplication::exec();
   stopSignals.windowGone();
   return 1;

@@ -5,8 +5,10 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -149,6 +151,18 @@ TEST_F(LayoutTest, TheWindowHasAFixedSizeMinimiseAndCloseButNoMaximise) {
   EXPECT_TRUE(f & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(f & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
+}
+
+// The window and the tray show the packaged bulb, pixel for pixel, however
+// the program reads it.
+TEST_F(LayoutTest, TheWindowAndTheTrayShowTheBulbPicture) {
+  auto& window = open(0, false);
+  const QImage bulb = QImage(":/icons/lorimet.png").convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(bulb.size(), QSize(32, 32));
+  auto* tray = window.findChild<QSystemTrayIcon*>("notifyIcon1");
+  ASSERT_NE(tray, nullptr);
+  for (const QIcon& icon : {window.windowIcon(), tray->icon()})
+    EXPECT_EQ(icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32), bulb);
 }
 
 // The first stop of the focus order has the focus from the start.
