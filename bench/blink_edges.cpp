@@ -35,26 +35,39 @@ struct Tie {
 Tie tieClocks() { return {bench::wallMicros(), steadyMicros()}; }
 
 // Edges of every output, in steady micros, from the first report that
-// switches it on up to `until` (wall): each edge's error to its ideal time,
-// for the edges after `from` (wall).
+// switches it on up to `until` (wall): each edge's error to the nearest
+// moment its schedule has for an edge to that state (switch-ons at even
+// phases, switch-offs at odd ones), for the edges after `from` (wall). A
+// wake-up late by more than a phase skips whole cycles rather than shifting
+// the rest, so an edge is held against its own phase, not counted from the
+// first; the phases passed over are added to `skipped`.
 std::vector<double> edgeErrors(const std::vector<bench::OutputReport>& reports, Tie a, Tie b, long long from,
-                               long long until) {
+                               long long until, long long& skipped) {
   const double rate = static_cast<double>(b.steady - a.steady) / static_cast<double>(b.wall - a.wall);
   const auto steady = [&](long long wall) { return a.steady + static_cast<double>(wall - a.wall) * rate; };
+  constexpr double kPhase = static_cast<double>(kPhaseMicros);
   std::vector<double> errors;
+  skipped = 0;
   for (int bit = 0; bit < 8; ++bit) {
     unsigned last = 0;
     double origin = -1;
-    long long k = 0;
+    long long previous = 0;
     for (const auto& r : reports) {
       if (r.micros >= until) break;
       const unsigned now = (r.outputs >> bit) & 1u;
       if (now == last) continue;
       last = now;
       if (origin < 0) origin = steady(r.micros);
-      if (r.micros >= from)
-        errors.push_back(std::abs(steady(r.micros) - origin - static_cast<double>(k * kPhaseMicros)));
-      ++k;
+      const double offset = steady(r.micros) - origin;
+      // The nearest phase of this edge's parity: even for on, odd for off.
+      const double shift = now == 1 ? 0 : kPhase;
+      const long long phase =
+          2 * static_cast<long long>(std::llround((offset - shift) / (2 * kPhase))) + (now == 1 ? 0 : 1);
+      if (r.micros >= from) {
+        errors.push_back(std::abs(offset - static_cast<double>(phase) * kPhase));
+        if (phase > previous + 1) skipped += phase - previous - 1;
+      }
+      previous = phase;
     }
   }
   return errors;
@@ -134,7 +147,8 @@ int main(int argc, char** argv) {
   const long long until =
       std::min(reports[reports.size() - 9].micros, first + static_cast<long long>(seconds - 1) * 1000000);
   const long long from = until - static_cast<long long>(window) * 1000000;
-  const auto ours = edgeErrors(reports, start, finish, from, until);
+  long long skipped = 0;
+  const auto ours = edgeErrors(reports, start, finish, from, until, skipped);
   if (ours.size() < 8 * 10) bench::cannot("too few edges in the trace");
 
   const double ours50 = bench::percentile(ours, 50) / 1000, ours99 = bench::percentile(ours, 99) / 1000;
@@ -146,5 +160,7 @@ int main(int argc, char** argv) {
   bench::printFigure("blink edge p99, " + when + " (8 x 100/100)", bench::fixed(ours99, 3) + " ms",
                      bench::fixed(bare99, 3) + " ms", bench::fixed(ours99 / bare99, 2) + "x", "at most 2 ms",
                      ours99 <= 2.0);
+  // Phases a wake-up late by more than a phase passed over, of 8 outputs.
+  bench::printInfoFigure("blink phases skipped, " + when, std::to_string(skipped), "0", "-");
   return 0;
 }
