@@ -33,16 +33,31 @@ inline std::string programFor(const std::vector<long long>& ticks) {
   return text;
 }
 
-// The bare limit: absolute sleeps on the wall clock to each tick.
-inline std::vector<double> bareLateness(const std::vector<long long>& ticks) {
+// The bare limit: absolute sleeps on the wall clock to each tick, then per
+// step what the emulated board does with a report: a line stamped and
+// written to a trace file (the first write after a pause costs the file
+// system tens of microseconds, which a real board would not). The tick's
+// lateness is its fourth line's stamp, as ours is its fourth report's.
+inline std::vector<double> bareLateness(const std::vector<long long>& ticks, const fs::path& trace) {
   brevant::platform::raiseThreadPriority();
+  std::FILE* file = std::fopen(trace.c_str(), "a");
+  if (file == nullptr) cannot("cannot write " + trace.string());
   std::vector<double> late;
   for (const long long b : ticks) {
     timespec at{static_cast<std::time_t>(b / kMicros), 0};
     while (::clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &at, nullptr) == EINTR) {
     }
-    late.push_back(static_cast<double>(wallMicros() - b));
+    long long stamp = 0;
+    for (int step = 0; step < 4; ++step) {
+      stamp = wallMicros();
+      char line[96];
+      std::snprintf(line, sizeof line, "%lld 0 OUT 00 05 %02X 00 00 00 00 00 00\n", stamp, step);
+      std::fputs(line, file);
+      std::fflush(file);
+    }
+    late.push_back(static_cast<double>(stamp - b));
   }
+  std::fclose(file);
   return late;
 }
 
@@ -92,7 +107,7 @@ inline Run runOnce(const std::string& program, int seconds, const std::vector<st
   Child run({argv, ourEnvironment(work.path(), (work / "trace").string(), 100), work.path(), work / "out.txt",
              work / "err.txt"});
   Run r;
-  std::thread sleeper([&] { r.bare = bareLateness(ticks); });
+  std::thread sleeper([&] { r.bare = bareLateness(ticks, work / "bare-trace"); });
   sleeper.join();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   run.signal(SIGTERM);

@@ -5,7 +5,8 @@
 // start to the report of the last of its four steps in the trace. LORIMET_BENCH_LATENESS_RUNS
 // (4) runs of LORIMET_BENCH_LATENESS_SECONDS (150) ticks each. Beside each
 // run, a thread of the same priority and timer slack sleeps with a bare
-// absolute clock_nanosleep to the same seconds: what the machine can do.
+// absolute clock_nanosleep to the same seconds and writes four trace lines
+// as the emulated board does: what the machine can do.
 //
 //   step_lateness BREVANT_RUN
 
