@@ -31,7 +31,8 @@ Start startOnce(const bench::XServer& x, const bench::WorkDir& work, const std::
   if (kib < 0) bench::cannot(program + " ended early");
   child.signal(SIGKILL);
   child.wait();
-  return {std::chrono::duration<double, std::milli>(*shown - child.started()).count(), kib / 1024.0};
+  return {std::chrono::duration<double, std::milli>(*shown - child.started()).count(),
+          static_cast<double>(kib) / 1024.0};
 }
 
 }  // namespace
