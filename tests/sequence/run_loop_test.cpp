@@ -577,7 +577,7 @@ TEST_P(GapHookTest, HearsEachGapAndArmsWhatItReturnsFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunLoop, GapHookTest, ::testing::ValuesIn(kGapHookCases),
-                         [](const auto& info) { return std::string(info.param.gap.run.name); });
+                         [](const auto& row) { return std::string(row.param.gap.run.name); });
 
 // --- Stopping -----------------------------------------------------------------
 

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         GapCase{"PastMidnight", 23h + 10min - kDay, 5min, {"2 2 0 0"}},
         GapCase{"TwoDays", 10h - 2 * kDay, 10h, {"1 2 0 0", "2 2 0 0", "3 2 0 0", "4 2 0 0"}},
         GapCase{"ADayBeforeTheFirstStep", 18h - kDay, 18h + 45min, {"1 1 0 0", "2 2 0 0", "3 2 0 0", "4 2 0 0"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CatchUp, AFileThatDoesNotLoadArmsNothing) {
   const auto c =
