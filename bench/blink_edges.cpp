@@ -44,7 +44,9 @@ Tie tieClocks() { return {bench::wallMicros(), steadyMicros()}; }
 std::vector<double> edgeErrors(const std::vector<bench::OutputReport>& reports, Tie a, Tie b, long long from,
                                long long until, long long& skipped) {
   const double rate = static_cast<double>(b.steady - a.steady) / static_cast<double>(b.wall - a.wall);
-  const auto steady = [&](long long wall) { return a.steady + static_cast<double>(wall - a.wall) * rate; };
+  const auto steady = [&](long long wall) {
+    return static_cast<double>(a.steady) + static_cast<double>(wall - a.wall) * rate;
+  };
   constexpr double kPhase = static_cast<double>(kPhaseMicros);
   std::vector<double> errors;
   skipped = 0;

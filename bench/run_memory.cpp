@@ -83,10 +83,12 @@ int main(int argc, char** argv) {
   const long floor = idleKiB({argv[2]});
   const long qtCore = idleKiB({argv[3]});
   if (ours < 0 || floor <= 0 || qtCore <= 0) bench::cannot("a resident size could not be read");
-  bench::printInfoFigure("resident memory, brevant-run idle", bench::fixed(ours / 1024.0, 1) + " MiB",
-                         bench::fixed(floor / 1024.0, 1) + " MiB", bench::fixed(double(ours) / floor, 2) + "x");
-  bench::printInfoFigure("  beside Qt Core alone", bench::fixed(ours / 1024.0, 1) + " MiB",
-                         bench::fixed(qtCore / 1024.0, 1) + " MiB", bench::fixed(double(ours) / qtCore, 2) + "x");
+  const auto mib = [](long kib) { return bench::fixed(static_cast<double>(kib) / 1024.0, 1) + " MiB"; };
+  const auto times = [](long a, long b) {
+    return bench::fixed(static_cast<double>(a) / static_cast<double>(b), 2) + "x";
+  };
+  bench::printInfoFigure("resident memory, brevant-run idle", mib(ours), mib(floor), times(ours, floor));
+  bench::printInfoFigure("  beside Qt Core alone", mib(ours), mib(qtCore), times(ours, qtCore));
   for (const auto& [group, kib] : groups)
     std::fprintf(stderr, "brevant-run resident: %-28s %6ld KiB\n", group.c_str(), kib);
   run.signal(SIGINT);

@@ -51,7 +51,7 @@ DesignScale DesignScale::forFont(const QFont& font) {
   // (DejaVu Sans: 5.6 against 6.8 pixels); the wider of the two keeps
   // every text inside its control.
   const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  const double letters = m.horizontalAdvance(alphabet) / alphabet.size();
+  const double letters = m.horizontalAdvance(alphabet) / static_cast<double>(alphabet.size());
   const double width = std::max(m.averageCharWidth(), letters);
   // Text lands on whole pixels: a line needs the height rounded up.
   return {width / kDesignCharWidth, std::ceil(m.height()) / kDesignCharHeight};

@@ -11,7 +11,7 @@
 namespace brevant::mqtt {
 
 struct Topics {
-  explicit Topics(std::string prefix) : prefix(std::move(prefix)) {}
+  explicit Topics(std::string root) : prefix(std::move(root)) {}
   std::string prefix;
 
   std::string availability() const { return prefix + "/availability"; }

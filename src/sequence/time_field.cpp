@@ -250,7 +250,8 @@ std::string formatTimeOfDay(platform::Ticks t) {
   int n = std::snprintf(text, sizeof text, "%s%02lld:%02lld:%02lld", negative ? "-" : "",
                         static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
                         static_cast<long long>(seconds % 60));
-  if (fraction != 0) n += std::snprintf(text + n, sizeof text - n, ".%07lld", static_cast<long long>(fraction));
+  const auto used = static_cast<std::size_t>(n);  // 16 at most: every Ticks fits
+  if (fraction != 0) n += std::snprintf(text + used, sizeof text - used, ".%07lld", static_cast<long long>(fraction));
   return std::string(text, static_cast<std::size_t>(n));
 }
 

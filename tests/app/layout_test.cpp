@@ -182,10 +182,10 @@ TEST_F(LayoutTest, TheTabKeyFollowsTheDesignedOrderOnEachPage) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   for (const char* name : {"bttnRunClock", "bttnRunTimer", "bttnStop"}) find(name)->setEnabled(true);
 
-  const auto walk = [&](int steps) {
+  const auto walk = [&](qsizetype steps) {
     QStringList names;
     find("bttnHide")->setFocus(Qt::TabFocusReason);
-    for (int i = 0; i < steps; ++i) {
+    for (qsizetype i = 0; i < steps; ++i) {
       QWidget* f = QApplication::focusWidget();
       if (f == nullptr) break;
       if (qobject_cast<QTabBar*>(f)) f = f->parentWidget();

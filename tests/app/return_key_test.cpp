@@ -112,9 +112,9 @@ TEST_P(ReturnKeyTest, PressesTheFocusedButton) {
 INSTANTIATE_TEST_SUITE_P(Buttons, ReturnKeyTest,
                          ::testing::Combine(::testing::ValuesIn(kRows),
                                             ::testing::Values(Qt::Key_Return, Qt::Key_Enter)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).button) +
-                                  (std::get<1>(info.param) == Qt::Key_Return ? "Return" : "Enter");
+                         [](const auto& row) {
+                           return std::string(std::get<0>(row.param).button) +
+                                  (std::get<1>(row.param) == Qt::Key_Return ? "Return" : "Enter");
                          });
 
 TEST_F(ReturnKeyOnceTest, AHeldKeyOrAModifiedOneClicksNoMore) {

@@ -166,7 +166,7 @@ TEST_P(LostReleaseTest, SwitchesOffOnceAndTheLateReleaseDoesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LostReleaseTest, ::testing::ValuesIn(kWays),
-                         [](const auto& info) { return std::string(info.param.first); });
+                         [](const auto& row) { return std::string(row.param.first); });
 
 }  // namespace
 }  // namespace window_test

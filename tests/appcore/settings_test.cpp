@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"OverTheSizeLimit", "500\r\n" + std::string(4090, 'a') + "\r\n", std::nullopt},
         // Within 4 KiB as UTF-16, longer than any path as UTF-8.
         ReadCase{"FolderLongerThanAnyPath", utf16le("500\r\n") + euros(1400), std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SettingsReader, NoFileGivesTheDefaults) {
   TempDir dir;
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                    std::filesystem::create_symlink(f.filename().string() + ".real", f);
                  },
                  true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 #endif
 
 #ifndef _WIN32  // owners and modes as POSIX has them
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Owners, SettingsTrust,
                                            TrustCase{"UsersOwnAllMayWrite", false, true, 0666, nullptr},
                                            TrustCase{"AnotherUsersForAUser", false, false, 0644, nullptr},
                                            TrustCase{"AnotherUsersAllMayWriteForAUser", false, false, 0666, nullptr}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A link another user made in a folder anyone may write would let them
 // choose which of root's files is read.

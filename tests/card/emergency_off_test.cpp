@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmergencyOffCases,
                                            Case{"NotArmed", false, false, {kRunning}},
                                            // The closing report was the last; nothing follows it.
                                            Case{"AfterTheClosingReport", true, true, {kRunning, kAllOff}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The crash guard reaches the card through the one live card: once it went,
 // a crash sends nothing through its dangling board.
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Crashes, CrashCases,
                                            Crash{"StackOverflow", &overflowTheStack, SIGSEGV},
                                            Crash{"StackOverflowOnAThread", &overflowOnAStartedThread, SIGSEGV},
                                            Crash{"StackOverflowOnAPoolThread", &overflowOnAPoolThread, SIGSEGV}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 #endif
 
 }  // namespace

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenBoardFailure,
                                                        "in use by another program"},
                                            FailureCase{"OtherWithoutWords", tamsel::OpenError::Other, "",
                                                        "it could not be opened"}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& row) { return std::string(row.param.what); });
 
 TEST(OpenBoardSuccess, LeavesTheFailureAlone) {
   auto t = std::make_unique<ScriptedTransport>();

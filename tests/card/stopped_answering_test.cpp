@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoppedAnswering,
                          ::testing::Values(StopCase{"ReadsFail", true, false, 1},
                                            StopCase{"WritesFail", false, true, 1}, StopCase{"BothFail", true, true, 1},
                                            StopCase{"BothAnswer", false, false, 0}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& row) { return std::string(row.param.what); });
 
 // The poller waits for a report without the card lock and skips the read
 // when the wait fails: an unplugged board is seen there first.

@@ -14,7 +14,8 @@ printf '0:00:00, ON5\n0:01:00, OFF5\n' >long.txt
 start_one() {
   local tag=$1
   shift
-  mkdir -p -m 700 "$WORK/$tag.run" "$WORK/$tag.cwd"
+  mkdir -p "$WORK/$tag.run" "$WORK/$tag.cwd"
+  chmod 700 "$WORK/$tag.run" "$WORK/$tag.cwd"
   cd "$WORK/$tag.cwd"
   XDG_RUNTIME_DIR="$WORK/$tag.run" BREVANT_EMULATED_TRACE="$WORK/$tag.trace" \
     start_watched "$tag" "$@" >"$WORK/$tag.out" 2>"$WORK/$tag.err"

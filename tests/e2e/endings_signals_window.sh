@@ -10,7 +10,8 @@ own_display
 export BREVANT_EMULATED_CARDS=0 LANG=C LC_ALL=C
 
 start_one() {  # n
-  mkdir -p -m 700 "$WORK/w$1.run" "$WORK/w$1.cwd" "$WORK/w$1.home"
+  mkdir -p "$WORK/w$1.run" "$WORK/w$1.cwd" "$WORK/w$1.home"
+  chmod 700 "$WORK/w$1.run" "$WORK/w$1.cwd" "$WORK/w$1.home"
   cd "$WORK/w$1.cwd"
   HOME="$WORK/w$1.home" XDG_RUNTIME_DIR="$WORK/w$1.run" BREVANT_EMULATED_TRACE="$WORK/w$1.trace" \
     start_watched "w$1" "$BIN/brevant" >"$WORK/w$1.out" 2>"$WORK/w$1.err"

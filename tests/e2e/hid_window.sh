@@ -10,7 +10,8 @@ start_board 0
 
 # window NAME [emulated]: a window with folders of its own; $pid, $win.
 window() {
-  mkdir -p -m 700 "$WORK/$1.run" "$WORK/$1.cwd"
+  mkdir -p "$WORK/$1.run" "$WORK/$1.cwd"
+  chmod 700 "$WORK/$1.run" "$WORK/$1.cwd"
   cd "$WORK/$1.cwd"
   if [ "${2:-}" = emulated ]; then
     XDG_RUNTIME_DIR="$WORK/$1.run" BREVANT_EMULATED_CARDS=0 BREVANT_EMULATED_TRACE="$WORK/$1.trace" \

@@ -45,8 +45,7 @@ run_blinks() {
   for _ in $(seq 50); do xdotool search --all --onlyvisible --pid $pid --name '^Open$' >/dev/null 2>&1 || break; sleep 0.1; done
   # The window takes clicks again once the load is done; a click that came
   # too early is given again (RUN BY TIMER is disabled once a run is on).
-  local try
-  for try in 1 2 3 4 5; do
+  for _ in 1 2 3 4 5; do
     sleep 0.3
     xdotool windowactivate --sync "$win" 2>/dev/null || true
     click_at page 163 196 60 38
@@ -73,7 +72,8 @@ unplug_and_plug() {
   [ "$(wc -l <"$log")" = 9 ] || fail "$what: the input log file lost its reading"
   only_main_window "$what"
   echo plug >>"$BREVANT_EMULATED_CONTROL"
-  local seen=$(count "$kind")
+  local seen
+  seen=$(count "$kind")
   for _ in $(seq 200); do [ "$(count "$kind")" -gt "$seen" ] && break; sleep 0.05; done
   [ "$(count "$kind")" -gt "$seen" ] || fail "$what: no $kind report after plugging back"
   for _ in $(seq 200); do [ "$(cat "$log")" != "$before" ] && break; sleep 0.05; done

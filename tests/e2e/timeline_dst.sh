@@ -15,7 +15,7 @@ export TZ=Europe/Berlin BREVANT_EMULATED_CARDS=0
 [ "$(date -d @1774746000 +%H)" = 03 ] || skip "no time zone data for Europe/Berlin"
 
 # "SECOND OUTPUTS" of each output report.
-seconds_outs() { while read -r us _ _ _ cmd outs _; do echo "$((us / 1000000)) $outs"; done; }
+seconds_outs() { while read -r us _ _ _ _ outs _; do echo "$((us / 1000000)) $outs"; done; }
 
 # real NAME START STEPS FILE: brevant-run by clock from Unix second START
 # until STEPS steps have fired; NAME.reports: its reports after the three

@@ -31,7 +31,7 @@ params.txt:4: Parameter Error" ] || fail "brevant-check's stderr for bad actions
 [ "$(head -n1 check.err)" = "(standard input):2: Parameter Error" ] || fail "standard input's lines: $(cat check.err)"
 
 # A file name from the command line is escaped too.
-"$CHECK" "no$esc[2Jsuch" >out.txt 2>check.err && fail "a missing file loaded"
+"$CHECK" "no${esc}[2Jsuch" >out.txt 2>check.err && fail "a missing file loaded"
 [ "$(cat check.err)" = 'brevant-check: no\033[2Jsuch: No such file or directory' ] ||
   fail "brevant-check's stderr for a missing file: $(cat check.err)"
 

@@ -26,14 +26,13 @@ has "$(xprop -id "$win" WM_NORMAL_HINTS)" "minimum size" || fail "no fixed size"
 
 in_task_list() { has "$(wmctrl -l)" "^0x0*$(printf '%x' "$win") "; }
 is_tooltip() { has "$(xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null)" TOOLTIP; }
-# The icon: a small window of ours docked in the tray ("any": docked or
-# not, for when there is no tray host to dock in).
+# The icon: a small window of ours docked in the tray.
 icon() {
   local w
   for w in $(xdotool search --onlyvisible --pid $pid 2>/dev/null); do
     [ "$w" = "$win" ] && continue
     is_tooltip "$w" && continue
-    [ "${1:-}" = any ] || docked "$w" || continue
+    docked "$w" || continue
     eval "$(xdotool getwindowgeometry --shell "$w")"
     [ "$WIDTH" -le 64 ] && [ "$HEIGHT" -le 64 ] && { echo "$w"; return 0; }
   done

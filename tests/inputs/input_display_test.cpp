@@ -32,9 +32,9 @@ INSTANTIATE_TEST_SUITE_P(DigitalInputByte, InputLightsTest,
                                            LightsCase{0x01, {false, false, true, false, false}},
                                            LightsCase{0x40, {false, false, false, true, false}},
                                            LightsCase{0x80, {false, false, false, false, true}}),
-                         [](const auto& info) {
+                         [](const auto& row) {
                            char name[8];
-                           std::snprintf(name, sizeof name, "x%02X", static_cast<unsigned>(info.param.digs));
+                           std::snprintf(name, sizeof name, "x%02X", static_cast<unsigned>(row.param.digs));
                            return std::string(name);
                          });
 

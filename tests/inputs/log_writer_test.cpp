@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"NoInputBits", {0x0E, 1, 2, 3, 4}, "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n2\r\n3\r\n4\r\n"},
         TextCase{
             "Largest", {0xFF, 65535, 65535, 255, 255}, "1\r\n1\r\n1\r\n1\r\n1\r\n65535\r\n65535\r\n255\r\n255\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LogFile, AllZeroIs27BytesAndLargestIs39) {
   EXPECT_EQ(logFileText({}).size(), 27u);
@@ -249,13 +249,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Rewrite{"WrittenInPlaceShorter", [](const auto& f) { writeFile(f, "0\r\n"); }, kFirst, true},
                       Rewrite{"WrittenInPlaceSameSizeAndTimeSetBack",
                               [](const auto& f) {
-                                std::string t = logFileText(kFirst);
-                                t[0] = '0';
-                                writeFile(f, t);
+                                std::string text = logFileText(kFirst);
+                                text[0] = '0';
+                                writeFile(f, text);
                                 std::filesystem::last_write_time(f, std::filesystem::file_time_type{});
                               },
                               kFirst, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 #ifndef _WIN32
 // What the log folder's path leads to may change between two polls with

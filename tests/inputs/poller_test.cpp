@@ -239,7 +239,7 @@ TEST_P(CounterReset, ShowsZeroAtOnceAndTheBoardsValueAtTheNextTick) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counters, CounterReset, ::testing::Values(ResetCase{1, 3, 5}, ResetCase{2, 4, 6}),
-                         [](const auto& info) { return "Counter" + std::to_string(info.param.counter); });
+                         [](const auto& row) { return "Counter" + std::to_string(row.param.counter); });
 
 TEST_F(PollerTest, AResetHoldsTheCardLockThroughDisplayAndWrite) {
   bool lockFreeDuringShow = true;

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(OutputActions, BlinkSchedule,
                          ::testing::Values(Schedule{"ShortestTimesWakingLate", 100, 100, 0, {1, 0, 2}},
                                            Schedule{"UnequalTimesLateByMostOfAPhase", 500, 250, 7000, {240, 3, 90}},
                                            Schedule{"LongTimesWakingOnTime", 99999, 100, 123, {0, 0, 0}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BlinkReArming, AStepStartsANewScheduleFromItsOwnMoment) {
   OutputsHarness h;
@@ -136,6 +136,6 @@ INSTANTIATE_TEST_SUITE_P(
         LateWakeUp{"OffPhaseLateIntoTheNextOnPhase", 300, 100, 50, true, 550, kOn, 750, {0x20, 0x00, 0x20}},
         LateWakeUp{"OffPhaseLateIntoALaterOffPhase", 300, 100, 50, true, 1600, kOff, 1650, {0x20, 0x00}},
         LateWakeUp{"OffPhaseTenCyclesLate", 300, 100, 50, true, 4480, kOn, 4750, {0x20, 0x00, 0x20}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         Takeover{"BlinkReArmedAsItsOnPhaseEnds", kBlink, 0, Outputs::onTimer, kBlink, 0x02, kBlinkOn, Outputs::onTimer},
         Takeover{"BlinkReArmedInItsSecondOnPhase", kBlink, 2, Outputs::onTimer, kBlink, 0x02, kBlinkOn,
                  Outputs::onTimer}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(OutputActions, ReArmedPulseThenEndsAfterItsOwnTime) {
   out.arm({kPulse, 5, 1000, 0});

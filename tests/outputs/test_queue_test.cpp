@@ -113,4 +113,4 @@ const NoThreadCase kNoThreadCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(TestQueue, TestQueueWithoutThread, ::testing::ValuesIn(kNoThreadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });

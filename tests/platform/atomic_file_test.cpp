@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Links, ReplaceFileThroughALink,
                          ::testing::Values(LinkCase{"Absolute", "@/real.ini"}, LinkCase{"ThroughAnotherLink", "@/hop"},
                                            LinkCase{"Relative", "^/real.ini"},
                                            LinkCase{"RelativeThroughAnotherLink", "^/hop"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReplaceFile, ADanglingLinkOfOursGetsItsFile) {
   TempDir dir;
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Owners, ReplaceFileLinkOwners,
                                            OwnerCase{"OthersFolderLinkInAStickyFolder", true, true, 01777, false},
                                            OwnerCase{"OthersFolderLinkInAFolderOnlyWeMayWrite", true, true, 0755,
                                                      true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Its time is moved on only through links that would be followed for a write.
 TEST(TouchFile, NeverThroughAnotherUsersLinkInASharedFolder) {

@@ -54,9 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"surrogate", "\xed\xa0\x80", "\\355\\240\\200"},
                       Case{"past U+10FFFF", "\xf4\x90\x80\x80", "\\364\\220\\200\\200"},
                       Case{"backslash kept", "C:\\lamp.txt", "C:\\lamp.txt"}, Case{"empty", "", ""}),
-    [](const auto& info) {
+    [](const auto& row) {
       std::string name;
-      for (const char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      for (const char c : std::string(row.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
 

@@ -259,7 +259,7 @@ class FiringTest : public FiringFixture, public ::testing::WithParamInterface<Fi
 TEST_P(FiringTest, FiresAtItsSecond) { expectFirings(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(RunLoop, FiringTest, ::testing::ValuesIn(kFiringCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Daylight saving: the time of day jumps by an hour while the virtual time
 // (the offset-free count, and the times in `expected`) goes on. By timer
@@ -311,7 +311,7 @@ TEST_P(OffsetChangeTest, FiresAtItsSecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunLoop, OffsetChangeTest, ::testing::ValuesIn(kOffsetChangeCases),
-                         [](const auto& info) { return std::string(info.param.run.name); });
+                         [](const auto& row) { return std::string(row.param.run.name); });
 
 TEST_F(RunLoopTest, ArmsWithTheStepsFunctionAndTimes) {
   runToEnd({{at(0, 0, 0, 0), 3, brevant::kBlink, 500, 250}, {at(0, 0, 0, 1), 7, brevant::kPulse, 300, 0}}, false);
@@ -501,7 +501,7 @@ TEST_P(GapTest, FiresWhatItsRuleSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunLoop, GapTest, ::testing::ValuesIn(kGapCases),
-                         [](const auto& info) { return std::string(info.param.run.name); });
+                         [](const auto& row) { return std::string(row.param.run.name); });
 
 // By clock with a gap hook: which gaps it hears, as times of day of the
 // last tick and of this one, and that what it returns is armed before the
@@ -577,7 +577,7 @@ TEST_P(GapHookTest, HearsEachGapAndArmsWhatItReturnsFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunLoop, GapHookTest, ::testing::ValuesIn(kGapHookCases),
-                         [](const auto& info) { return std::string(info.param.gap.run.name); });
+                         [](const auto& row) { return std::string(row.param.gap.run.name); });
 
 // --- Stopping -----------------------------------------------------------------
 
@@ -623,7 +623,7 @@ TEST_P(StopInAGroupTest, AStopBetweenTheStepsOfATickEndsTheRunThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunLoop, StopInAGroupTest, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "ByClock" : "ByTimer"); });
+                         [](const auto& row) { return std::string(row.param ? "ByClock" : "ByTimer"); });
 
 TEST_F(RunLoopTest, StoppingKeepsItsColoursAgainstALateHeartbeat) {
   Sequencer& s = make();
@@ -667,7 +667,7 @@ INSTANTIATE_TEST_SUITE_P(Observers, ProgressPostTest,
                          ::testing::Values(PostCase{"HeartbeatEveryTick", true, true, {0, 1, 1, 2, 2, 2}},
                                            PostCase{"CountOnlyWhenItMoves", false, true, {0, 1, 2}},
                                            PostCase{"NothingWhenNoOneListens", false, false, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(RunLoopTest, HeartbeatAlternatesStartingWithLime) {
   clock.stopAt(at(0, 10, 0, 5));

@@ -104,7 +104,7 @@ TEST_P(ControlsTest, OpenAndTestButtonsEnabledExactlyWhereNoRunHoldsTheOutputs) 
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryState, ControlsTest, ::testing::ValuesIn(kStates),
-                         [](const auto& info) { return nameOf(info.param); });
+                         [](const auto& row) { return nameOf(row.param); });
 
 TEST(RunState, EachStateTellsItselfApartAndLegibly) {
   std::set<std::string> texts;

@@ -140,9 +140,9 @@ TEST_P(CloserWithoutThreadTest, RunsOnTheWorker) {
   ASSERT_TRUE(runUntilLoaded());
   sequencer->waitForClosers();
   EXPECT_EQ(sequencer->lastRunEnd(), c.end);
-  const std::vector<std::string> log = logged();
-  ASSERT_EQ(std::count(log.begin(), log.end(), "closer"), 1) << "the closer did not run once";
-  EXPECT_LT(std::find(log.begin(), log.end(), "arm1"), std::find(log.begin(), log.end(), "closer"));
+  const std::vector<std::string> order = logged();
+  ASSERT_EQ(std::count(order.begin(), order.end(), "closer"), 1) << "the closer did not run once";
+  EXPECT_LT(std::find(order.begin(), order.end(), "arm1"), std::find(order.begin(), order.end(), "closer"));
   EXPECT_EQ(closerThread, worker);
   EXPECT_NE(closerThread, std::this_thread::get_id());
 }
@@ -156,7 +156,7 @@ const EndCase kEndCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(RunThreads, CloserWithoutThreadTest, ::testing::ValuesIn(kEndCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(RunThreadsTest, TheNextRunWaitsForACloserOnTheLastWorker) {
   failing = {2};

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"OnlyStepLaterToday", "20:00:00, ON5\n", 8h, {"5 1 0 0"}},
         Case{"YesterdaysOffThenTodaysOn", "02:00:00, OFF6\n01:00:00, ON6\n", 1h + 30min, {"6 1 0 0"}},
         Case{"AcrossMidnight", "23:00:00, ON7\n00:30:00, OFF7\n", 10min, {"7 1 0 0"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // After a gap in the ticks: only the outputs whose deciding step was passed
 // over, OFF included, so a lamp whose OFF was missed goes off.
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         GapCase{"PastMidnight", 23h + 10min - kDay, 5min, {"2 2 0 0"}},
         GapCase{"TwoDays", 10h - 2 * kDay, 10h, {"1 2 0 0", "2 2 0 0", "3 2 0 0", "4 2 0 0"}},
         GapCase{"ADayBeforeTheFirstStep", 18h - kDay, 18h + 45min, {"1 1 0 0", "2 2 0 0", "3 2 0 0", "4 2 0 0"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CatchUp, AFileThatDoesNotLoadArmsNothing) {
   const auto c =

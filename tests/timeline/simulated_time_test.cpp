@@ -86,18 +86,18 @@ TEST_P(TimerChange, OnlyTheLatestArmingExpires) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, TimerChange,
     ::testing::Values(Change{"Nothing", [](brevant::platform::Timer&) {}, {"10500"}},
-                      Change{"Stop", [](brevant::platform::Timer& t) { t.stop(); }, {}},
-                      Change{"Restart", [](brevant::platform::Timer& t) { t.start(); }, {"10700"}},
+                      Change{"Stop", [](brevant::platform::Timer& timer) { timer.stop(); }, {}},
+                      Change{"Restart", [](brevant::platform::Timer& timer) { timer.start(); }, {"10700"}},
                       // A running one-shot keeps its countdown; the interval is for the next start.
-                      Change{"NewInterval", [](brevant::platform::Timer& t) { t.setInterval(100); }, {"10500"}},
+                      Change{"NewInterval", [](brevant::platform::Timer& timer) { timer.setInterval(100); }, {"10500"}},
                       Change{"StopThenStart",
-                             [](brevant::platform::Timer& t) {
-                               t.stop();
-                               t.setInterval(100);
-                               t.start();
+                             [](brevant::platform::Timer& timer) {
+                               timer.stop();
+                               timer.setInterval(100);
+                               timer.start();
                              },
                              {"10300"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SimulatedTimeTest, SleepRunsTheExpiriesBeforeTheNextSecondOnly) {
   auto early = oneShot("early"), onTheSecond = oneShot("second");

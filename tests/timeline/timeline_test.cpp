@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A fraction of a second never matches: the run goes on until stopped.
         Case{"ByTimerNeverEnding", "0:00:01, ON1\n0:00:02.5, OFF1\n", TimelineOptions{false, 0s, 10s},
              join({"1000 STEP 1 ON 1", "1000 =01"}, join(closerAt(10000, 0x01), {"10000 END STOPPED"}))}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TimelineDay, ADayByClockFiresEachStepOnceAtItsTimeOfDay) {
   const auto p = playText("18:30:00, ON1\n6:00, BL2, 500, 500\n6:00:02, OFF2\n23:00, OFF1\n",

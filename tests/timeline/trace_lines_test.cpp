@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"EndByItself", end(brevant::RunEnd::ByItself), 0, 0, "172800000000 0 END ENDED"},
                     LineCase{"EndStopped", end(brevant::RunEnd::Stopped), 0, 0, "172800000000 0 END STOPPED"},
                     LineCase{"EndFailed", end(brevant::RunEnd::Failed), 0, 0, "172800000000 0 END FAILED"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_P(TraceLine, IsWrittenInPlaceWithItsEnd) {
   const LineCase& c = GetParam();

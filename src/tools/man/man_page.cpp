@@ -52,8 +52,8 @@ std::string optionsSection(const CommandLine& line) {
     last = group;
     out += optionEntry(*o);
   }
-  for (const CLI::Option* last : {version, help})
-    if (last != nullptr) out += optionEntry(*last);
+  for (const CLI::Option* extra : {version, help})
+    if (extra != nullptr) out += optionEntry(*extra);
   return out;
 }
 

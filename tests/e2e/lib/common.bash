@@ -5,6 +5,7 @@
 # window closes on the key press, the release fails and the key stays down
 # on the server. Type into dialogs only on this test's own display, and
 # close message boxes with dismiss_box.
+# shellcheck disable=SC2034,SC2154  # variables for, and $win from, the tests
 set -euo pipefail
 
 BIN="${LORIMET_BUILD_DIR:?}/src"
@@ -51,7 +52,7 @@ own_display() {
   : >"$WORK/display"
   "$SRC/scripts/x-server" "$@" >"$WORK/display" 2>"$WORK/x-server.log" &
   local server=$!
-  _bg_pids+=($server)
+  _bg_pids+=("$server")
   for _ in $(seq 1200); do
     [ -s "$WORK/display" ] || ! kill -0 $server 2>/dev/null && break
     sleep 0.05
@@ -101,6 +102,7 @@ wait_exit() {
 # layout scales with the font, as the window does; a little above the
 # middle, as Qt's tab bar is lower than the design's.
 point_at() {  # where x y w h
+  # shellcheck disable=SC2034  # the eval below sets them all
   local x=$2 y=$3 WINDOW X Y WIDTH HEIGHT SCREEN
   case $1 in
     page) x=$((x + 10)); y=$((y + 29)) ;;

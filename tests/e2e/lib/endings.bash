@@ -2,6 +2,7 @@
 # what each must do, and a way to start a program that records how it
 # ended (bash's $? cannot tell "killed by SIGSEGV" from "exit 139").
 # Source after common.bash.
+# shellcheck disable=SC2034  # the variables are for the tests
 
 # Every signal whose default action ends the process, but KILL and STOP:
 # stop = the closing path (brevant-run: exit 128 + its number), ignore =

@@ -2,6 +2,7 @@
 # its own, no other listener), with a user; with tls, also TLS with
 # certificates made here. As root it drops to its user: its files are that
 # user's. Usage: source common.bash, then this, then start_broker [tls].
+# shellcheck disable=SC2034  # the variables are for the tests
 command -v mosquitto >/dev/null || [ -x /usr/sbin/mosquitto ] || fail "no mosquitto"
 MOSQUITTO=$(command -v mosquitto || echo /usr/sbin/mosquitto)
 MQTT_USER=lamp

@@ -1,6 +1,7 @@
 # Shared by the tests of the Windows programs (wine_*.sh): they run under
 # Wine in the Windows build's prefix, beside the Linux build's programs
 # they are compared with. Usage: source this instead of common.bash.
+# shellcheck disable=SC2034  # the variables are for the tests
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 
 WINE="$SRC/scripts/windows-wine"
