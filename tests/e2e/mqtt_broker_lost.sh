@@ -10,7 +10,7 @@ start_broker
 export BREVANT_EMULATED_CARDS=0 BREVANT_MQTT_PASSWORD=$MQTT_PASSWORD
 P=lorimet/test/card0
 cat >blink.txt <<'SEQ'
-0:00:00, BL1, 178, 178
+0:00:00, BL1, 310, 310
 0:00:00, ON3
 0:00:01, BL2, 170, 170
 0:00:04, OFF1
@@ -27,9 +27,11 @@ changes() {
 
 # A run by timer keeps its later steps on the second: both runs start at the
 # same fraction of one, so that a blink has as many edges before its end.
-# Each blink's end falls near the middle of a phase (4 s is 22.5 x 178 ms and
-# 23.5 x 170 ms), so a step late by less than 80 ms on a busy machine still
-# ends it after as many edges.
+# The first step fires at once, the later ones on the second, so BL1 runs
+# for 4 s less the start's fraction of a second (40 to 200 ms here): at 310 ms
+# a phase its end stays inside the 13th phase for any such fraction; BL2
+# runs whole seconds, 23.5 of its phases. A late step on a busy machine then
+# still ends each after as many edges.
 at_fraction() { python3 -c 'import time; time.sleep((1.05 - time.time() % 1) % 1)'; }
 at_fraction
 BREVANT_EMULATED_TRACE="$WORK/plain.trace" "$TOOLS/brevant-run" --by-timer blink.txt >plain.out 2>&1 ||
