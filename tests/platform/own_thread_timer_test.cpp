@@ -189,6 +189,6 @@ TEST_P(OwnThreadTimer, KeepsTheTimerContract) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OwnThreadTimer, testing::ValuesIn(kCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param) { return param.param.name; });
 
 }  // namespace
