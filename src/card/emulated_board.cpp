@@ -152,10 +152,12 @@ class EmulatedDevice final : public HidDevice {
   }
 
   bool read(Report& r) override {
-    // A report that a wait saw coming is there at once.
-    if (!takeReady()) std::this_thread::sleep_for(kReportInterval);
+    // A report that a wait saw coming is there at once, and the wait has
+    // just looked at the control file.
+    const bool seen = takeReady();
+    if (!seen) std::this_thread::sleep_for(kReportInterval);
     std::lock_guard lock(mutex_);
-    pollControl();
+    if (!seen) pollControl();
     if (unplugged_) return false;
     r[0] = 0;
     r[2] = 0;

@@ -1,7 +1,8 @@
 // Timers on steady_timer and an io_context run by a few threads of ours. A
 // steady_timer is not safe to use from two threads at once, so each timer
 // keeps it under its own mutex; the user's handler always runs with that
-// mutex released.
+// mutex released. A timer on a thread of its own skips Asio: its thread
+// sleeps to the deadline itself, one wake-up per tick.
 
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
 // Asio's fences are fine for ThreadSanitizer here: every steady_timer is
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/timer.h"
@@ -25,6 +27,15 @@ namespace brevant::platform {
 namespace {
 
 using Clock = TimerClock;
+
+// The next tick after `deadline`, on its schedule: ticks missed by a late
+// wake-up are skipped, not passed on.
+Clock::time_point nextTick(Clock::time_point deadline, Clock::duration period) {
+  const auto now = Clock::now();
+  auto next = deadline + period;
+  if (next <= now) next += period * ((now - next) / period + 1);
+  return next;
+}
 
 struct TimerState : std::enable_shared_from_this<TimerState> {
   TimerState(asio::io_context& pool, TimerHandler h, bool rep) : timer(pool), handler(std::move(h)), repeating(rep) {}
@@ -76,10 +87,7 @@ void TimerState::expired(std::uint64_t which) {
     if (repeating) {
       // The next deadline follows the last one, so ticks do not drift;
       // ticks missed while the pool was busy are skipped.
-      const auto now = Clock::now();
-      auto next = deadline + period();
-      if (next <= now) next += period() * ((now - next) / period() + 1);
-      armLocked(next);
+      armLocked(nextTick(deadline, period()));
     } else {
       running = false;
     }
@@ -104,6 +112,135 @@ void TimerState::waitIdleLocked(std::unique_lock<std::mutex>& lock) {
   const int self = currentTimer == this ? 1 : 0;
   idle.wait(lock, [&] { return underWay <= self; });
 }
+
+// A repeating timer whose thread waits for the deadline and runs the
+// handler, with no io_context between: Asio would add an epoll_wait and two
+// timerfd_settime calls to every tick.
+struct OwnThreadState {
+  explicit OwnThreadState(TimerHandler h) : handler(std::move(h)) {}
+
+  std::mutex mutex;
+  std::condition_variable changed;  // a new deadline, a stop or the end
+  std::condition_variable idle;
+  TimerHandler handler;
+  int interval = 0;
+  bool running = false;
+  bool dead = false;
+  bool inHandler = false;
+  std::uint64_t generation = 0;
+  std::uint64_t wait = 0;  // moves with each deadline the thread must take up
+  Clock::time_point deadline{};
+  std::thread::id thread;
+
+  Clock::duration period() const { return std::chrono::milliseconds(std::max(interval, 1)); }
+  void armLocked(Clock::time_point at) {
+    deadline = at;
+    ++wait;
+    changed.notify_one();
+  }
+  void stopLocked() {
+    running = false;
+    ++wait;
+    changed.notify_one();
+  }
+  // Ends the thread's loop and waits for a handler under way, unless that
+  // handler is the caller.
+  void killLocked(std::unique_lock<std::mutex>& lock) {
+    dead = true;
+    stopLocked();
+    if (std::this_thread::get_id() != thread) idle.wait(lock, [&] { return !inHandler; });
+  }
+  void run();
+};
+
+void OwnThreadState::run() {
+  std::unique_lock lock(mutex);
+  thread = std::this_thread::get_id();
+  while (!dead) {
+    if (!running) {
+      changed.wait(lock);
+      continue;
+    }
+    const std::uint64_t mine = wait;
+    const auto at = deadline;
+    if (changed.wait_until(lock, at, [&] { return wait != mine; })) continue;
+    const std::uint64_t gen = generation;
+    deadline = nextTick(at, period());
+    inHandler = true;
+    lock.unlock();
+    try {
+      handler(gen);
+    } catch (...) {
+      // A handler's failure must not end the ticks.
+    }
+    lock.lock();
+    inHandler = false;
+    idle.notify_all();
+  }
+}
+
+class OwnThreadTimer final : public Timer {
+ public:
+  OwnThreadTimer(std::shared_ptr<OwnThreadState> s, std::thread thread)
+      : s_(std::move(s)), thread_(std::move(thread)) {}
+  ~OwnThreadTimer() override {
+    {
+      std::unique_lock lock(s_->mutex);
+      s_->killLocked(lock);
+    }
+    if (!thread_.joinable()) return;
+    // From inside its handler the thread ends by itself once that returns.
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      thread_.detach();
+    } else {
+      thread_.join();
+    }
+  }
+
+  void setInterval(int ms) override {
+    std::lock_guard lock(s_->mutex);
+    s_->interval = std::max(ms, 0);
+    if (s_->running) s_->armLocked(Clock::now() + s_->period());
+  }
+  int interval() const override {
+    std::lock_guard lock(s_->mutex);
+    return s_->interval;
+  }
+  void start() override {
+    std::lock_guard lock(s_->mutex);
+    startLocked(Clock::now() + s_->period());
+  }
+  void startFrom(Clock::time_point from) override {
+    std::lock_guard lock(s_->mutex);
+    const auto now = Clock::now();
+    const auto at = from + s_->period();
+    startLocked(at > now ? at : now + s_->period());
+  }
+  Clock::time_point deadline() const override {
+    std::lock_guard lock(s_->mutex);
+    return s_->deadline;
+  }
+  void stop() override {
+    std::lock_guard lock(s_->mutex);
+    ++s_->generation;
+    s_->stopLocked();
+  }
+  std::uint64_t generation() const override {
+    std::lock_guard lock(s_->mutex);
+    return s_->generation;
+  }
+
+ private:
+  void startLocked(Clock::time_point at) {
+    ++s_->generation;
+    if (s_->dead) return;
+    s_->running = true;
+    s_->armLocked(at);
+  }
+
+  std::shared_ptr<OwnThreadState> s_;
+  std::thread thread_;
+};
 
 class AsioTimer final : public Timer {
  public:
@@ -183,39 +320,43 @@ class AsioTimerFactory final : public TimerFactory {
   std::unique_ptr<Timer> makeOneShot(TimerHandler handler) override { return make(std::move(handler), false); }
   std::unique_ptr<Timer> makeRepeating(TimerHandler handler) override { return make(std::move(handler), true); }
   std::unique_ptr<Timer> makeRepeatingOnOwnThread(TimerHandler handler) override {
-    // One thread on an io_context of its own: the thread that waits is the
-    // one that runs the handler, and none other wakes (concurrency hint 1).
-    auto own = std::make_unique<OwnContext>();
+    auto s = std::make_shared<OwnThreadState>(std::move(handler));
+    std::thread thread;
     try {
-      own->thread = startThread([ctx = &own->context] { ctx->run(); });
+      thread = startThread([s] { s->run(); });
     } catch (...) {
-      return make(std::move(handler), true);
+      return make(std::move(s->handler), true);
     }
-    asio::io_context& context = own->context;
     {
       // Listed before a shutdown can pass, so the shutdown stops it.
       std::lock_guard lock(mutex_);
-      if (!shutDown_) {
-        std::lock_guard join(joinMutex_);
-        own_.push_back(std::move(own));
+      if (shutDown_) {
+        std::lock_guard own(s->mutex);
+        s->dead = true;
+        s->stopLocked();
+      } else {
+        std::erase_if(own_, [](const auto& w) { return w.expired(); });
+        own_.push_back(s);
       }
     }
-    if (own) {
-      own->work.reset();
-      own->context.stop();
-      own->thread.join();
-      return make(std::move(handler), true);
-    }
-    return make(std::move(handler), true, context);
+    return std::make_unique<OwnThreadTimer>(std::move(s), std::move(thread));
   }
 
   void shutdown() override {
     std::lock_guard once(shutdownMutex_);
     std::vector<std::weak_ptr<TimerState>> timers;
+    std::vector<std::weak_ptr<OwnThreadState>> own;
     {
       std::lock_guard lock(mutex_);
       shutDown_ = true;
       timers.swap(timers_);
+      own.swap(own_);
+    }
+    for (auto& weak : own) {
+      if (auto s = weak.lock()) {
+        std::unique_lock lock(s->mutex);
+        s->killLocked(lock);
+      }
     }
     for (auto& weak : timers) {
       if (auto s = weak.lock()) {
@@ -227,31 +368,13 @@ class AsioTimerFactory final : public TimerFactory {
     }
     work_.reset();
     pool_.stop();
-    bool onOurThread = pool_.get_executor().running_in_this_thread();
-    {
-      std::lock_guard lock(joinMutex_);
-      for (auto& own : own_) {
-        own->work.reset();
-        own->context.stop();
-        onOurThread = onOurThread || own->context.get_executor().running_in_this_thread();
-      }
-    }
     // A thread of ours cannot wait for itself; the destructor joins later.
-    if (!onOurThread) joinThreads();
+    if (!pool_.get_executor().running_in_this_thread()) joinThreads();
   }
 
  private:
-  struct OwnContext {
-    asio::io_context context{1};
-    asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(context);
-    std::thread thread;
-  };
-
   std::unique_ptr<Timer> make(TimerHandler handler, bool repeating) {
-    return make(std::move(handler), repeating, pool_);
-  }
-  std::unique_ptr<Timer> make(TimerHandler handler, bool repeating, asio::io_context& context) {
-    auto s = std::make_shared<TimerState>(context, std::move(handler), repeating);
+    auto s = std::make_shared<TimerState>(pool_, std::move(handler), repeating);
     std::lock_guard lock(mutex_);
     if (shutDown_) {
       s->dead = true;
@@ -274,18 +397,17 @@ class AsioTimerFactory final : public TimerFactory {
       }
     };
     for (auto& t : threads_) join(t);
-    for (auto& own : own_) join(own->thread);
   }
 
   asio::io_context pool_;
   asio::executor_work_guard<asio::io_context::executor_type> work_ = asio::make_work_guard(pool_);
-  std::mutex joinMutex_;  // guards own_'s list and every join
+  std::mutex joinMutex_;  // guards every join
   std::vector<std::thread> threads_;
-  std::vector<std::unique_ptr<OwnContext>> own_;  // kept to the end: their timers refer to them
   std::mutex shutdownMutex_;
-  std::mutex mutex_;  // guards shutDown_ and timers_
+  std::mutex mutex_;  // guards shutDown_, timers_ and own_
   bool shutDown_ = false;
   std::vector<std::weak_ptr<TimerState>> timers_;
+  std::vector<std::weak_ptr<OwnThreadState>> own_;
 };
 
 }  // namespace
