@@ -68,7 +68,8 @@ class TimerFactory {
   virtual void shutdown() = 0;
 };
 
-// steady_timer on an io_context run by a few threads of ours.
+// steady_timer on an io_context run by a few threads of ours; a timer made
+// by makeRepeatingOnOwnThread waits on a thread of its own instead.
 std::unique_ptr<TimerFactory> makeAsioTimerFactory(int threads = 4);
 
 }  // namespace brevant::platform
