@@ -123,6 +123,7 @@ struct OwnThreadState {
   std::condition_variable changed;  // a new deadline, a stop or the end
   std::condition_variable idle;
   TimerHandler handler;
+  static constexpr bool repeating = true;
   int interval = 0;
   bool running = false;
   bool dead = false;
@@ -179,78 +180,11 @@ void OwnThreadState::run() {
   }
 }
 
-class OwnThreadTimer final : public Timer {
+// What both kinds of timer do the same way, under their state's mutex.
+template <class State>
+class StateTimer : public Timer {
  public:
-  OwnThreadTimer(std::shared_ptr<OwnThreadState> s, std::thread thread)
-      : s_(std::move(s)), thread_(std::move(thread)) {}
-  ~OwnThreadTimer() override {
-    {
-      std::unique_lock lock(s_->mutex);
-      s_->killLocked(lock);
-    }
-    if (!thread_.joinable()) return;
-    // From inside its handler the thread ends by itself once that returns.
-    if (thread_.get_id() == std::this_thread::get_id()) {
-      thread_.detach();
-    } else {
-      thread_.join();
-    }
-  }
-
-  void setInterval(int ms) override {
-    std::lock_guard lock(s_->mutex);
-    s_->interval = std::max(ms, 0);
-    if (s_->running) s_->armLocked(Clock::now() + s_->period());
-  }
-  int interval() const override {
-    std::lock_guard lock(s_->mutex);
-    return s_->interval;
-  }
-  void start() override {
-    std::lock_guard lock(s_->mutex);
-    startLocked(Clock::now() + s_->period());
-  }
-  void startFrom(Clock::time_point from) override {
-    std::lock_guard lock(s_->mutex);
-    const auto now = Clock::now();
-    const auto at = from + s_->period();
-    startLocked(at > now ? at : now + s_->period());
-  }
-  Clock::time_point deadline() const override {
-    std::lock_guard lock(s_->mutex);
-    return s_->deadline;
-  }
-  void stop() override {
-    std::lock_guard lock(s_->mutex);
-    ++s_->generation;
-    s_->stopLocked();
-  }
-  std::uint64_t generation() const override {
-    std::lock_guard lock(s_->mutex);
-    return s_->generation;
-  }
-
- private:
-  void startLocked(Clock::time_point at) {
-    ++s_->generation;
-    if (s_->dead) return;
-    s_->running = true;
-    s_->armLocked(at);
-  }
-
-  std::shared_ptr<OwnThreadState> s_;
-  std::thread thread_;
-};
-
-class AsioTimer final : public Timer {
- public:
-  explicit AsioTimer(std::shared_ptr<TimerState> s) : s_(std::move(s)) {}
-  ~AsioTimer() override {
-    std::unique_lock lock(s_->mutex);
-    s_->dead = true;
-    s_->stopLocked();
-    s_->waitIdleLocked(lock);
-  }
+  explicit StateTimer(std::shared_ptr<State> s) : s_(std::move(s)) {}
 
   void setInterval(int ms) override {
     std::lock_guard lock(s_->mutex);
@@ -285,7 +219,7 @@ class AsioTimer final : public Timer {
     return s_->generation;
   }
 
- private:
+ protected:
   void startLocked(Clock::time_point at) {
     ++s_->generation;
     if (s_->dead) return;
@@ -293,7 +227,39 @@ class AsioTimer final : public Timer {
     s_->armLocked(at);
   }
 
-  std::shared_ptr<TimerState> s_;
+  std::shared_ptr<State> s_;
+};
+
+class OwnThreadTimer final : public StateTimer<OwnThreadState> {
+ public:
+  OwnThreadTimer(std::shared_ptr<OwnThreadState> s, std::thread thread)
+      : StateTimer(std::move(s)), thread_(std::move(thread)) {}
+  ~OwnThreadTimer() override {
+    {
+      std::unique_lock lock(s_->mutex);
+      s_->killLocked(lock);
+    }
+    if (!thread_.joinable()) return;
+    // From inside its handler the thread ends by itself once that returns.
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      thread_.detach();
+    } else {
+      thread_.join();
+    }
+  }
+
+  std::thread thread_;
+};
+
+class AsioTimer final : public StateTimer<TimerState> {
+ public:
+  explicit AsioTimer(std::shared_ptr<TimerState> s) : StateTimer(std::move(s)) {}
+  ~AsioTimer() override {
+    std::unique_lock lock(s_->mutex);
+    s_->dead = true;
+    s_->stopLocked();
+    s_->waitIdleLocked(lock);
+  }
 };
 
 class AsioTimerFactory final : public TimerFactory {
