@@ -6,62 +6,19 @@
 # drop-in as shipped (the broker's address and user put in) it publishes
 # `online` and its outputs, and its exposure stays at most 2.0.
 source "$(dirname "$0")/lib/common.bash"
+source "$(dirname "$0")/lib/container.bash"
 source "$(dirname "$0")/lib/mqtt.bash"
 
 cannot() {
   [ "${CI:-}" = true ] && fail "cannot test the MQTT service under systemd: $*"
   skip "cannot test the MQTT service under systemd: $*"
 }
-[ "$(id -u)" = 0 ] || cannot "systemd-nspawn needs root"
-for what in systemd-nspawn nsenter cpack dpkg-deb; do
-  command -v "$what" >/dev/null || cannot "no $what"
-done
-root=${LORIMET_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lorimet}/container-root
-compgen -G "$root/.lorimet-root-*" >/dev/null || cannot "no container root at $root (scripts/deps builds it)"
 # A build without libmosquitto has no --mqtt to test.
 "$TOOLS/brevant-run" --help 2>&1 | grep -q -- --mqtt || cannot "brevant-run was built without MQTT"
-
 start_broker
-mkdir debs
-cpack -G DEB --config "$LORIMET_BUILD_DIR/CPackConfig.cmake" -B "$WORK/debs" >cpack.log 2>&1 ||
-  fail "cpack: $(tail -n5 cpack.log)"
-
-# The root stays as built: every write goes to a tmpfs over it. No network
-# of its own: the container's loopback is the host's, where the broker is.
-nspawn_pid=
-leader=
-down() {
-  [ -n "$nspawn_pid" ] || return 0
-  kill -TERM "$nspawn_pid" 2>/dev/null || true
-  for _ in $(seq 100); do kill -0 "$nspawn_pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$nspawn_pid" 2>/dev/null; then
-    [ -n "$leader" ] && kill -KILL "$leader" 2>/dev/null || true
-    kill -KILL "$nspawn_pid" 2>/dev/null || true
-  fi
-  wait "$nspawn_pid" 2>/dev/null || true
-  nspawn_pid=
-}
-trap 'down; _cleanup' EXIT
-systemd-nspawn -D "$root" --volatile=overlay --boot --register=no --keep-unit --console=pipe \
-  -M "lorimet-mqtt-$$" --bind-ro="$WORK/debs:/debs" >nspawn.log 2>&1 </dev/null &
-nspawn_pid=$!
-for _ in $(seq 300); do
-  leader=$( (ps -o pid=,comm= --ppid "$nspawn_pid" 2>/dev/null || true) | awk '$2 == "systemd" { print $1; exit }')
-  [ -n "$leader" ] && break
-  kill -0 "$nspawn_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$leader" ] || cannot "systemd-nspawn did not start the container: $(tail -n5 nspawn.log)"
-inside() { nsenter -t "$leader" -m -u -i -n -p -- env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C "$@"; }
-state=
-for _ in $(seq 600); do
-  state=$(inside systemctl is-system-running 2>/dev/null || true)
-  case $state in running | degraded) break ;; esac
-  sleep 0.1
-done
-case $state in running | degraded) ;; *) cannot "the container did not boot ($state): $(tail -n5 nspawn.log)" ;; esac
-inside sh -c 'dpkg -i /debs/lorimet-tools_*.deb /debs/lorimet_*.deb' >dpkg.log 2>&1 ||
-  fail "the packages did not install: $(tail -n 10 dpkg.log)"
+# No network of its own: the container's loopback is the host's, where the
+# broker is.
+container_boot lorimet-mqtt
 
 # Two instances, one after the other, each its emulated board, the broker's
 # password in its folder as the drop-in's comment says.

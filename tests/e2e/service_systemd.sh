@@ -5,60 +5,14 @@
 # missing board is waited for; a lost one ends with 5, the restart waits for
 # it; wrong options are not retried; the sandbox holds.
 source "$(dirname "$0")/lib/common.bash"
+source "$(dirname "$0")/lib/container.bash"
 source "$(dirname "$0")/lib/endings.bash"
 
 cannot() {
   [ "${CI:-}" = true ] && fail "cannot test the service under systemd: $*"
   skip "cannot test the service under systemd: $*"
 }
-[ "$(id -u)" = 0 ] || cannot "systemd-nspawn needs root"
-for what in systemd-nspawn nsenter cpack dpkg-deb; do
-  command -v "$what" >/dev/null || cannot "no $what"
-done
-root=${LORIMET_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lorimet}/container-root
-compgen -G "$root/.lorimet-root-*" >/dev/null || cannot "no container root at $root (scripts/deps builds it)"
-
-mkdir debs
-cpack -G DEB --config "$LORIMET_BUILD_DIR/CPackConfig.cmake" -B "$WORK/debs" >cpack.log 2>&1 ||
-  fail "cpack: $(tail -n5 cpack.log)"
-
-# The root stays as built: every write goes to a tmpfs over it.
-nspawn_pid=
-leader=
-down() {
-  [ -n "$nspawn_pid" ] || return 0
-  kill -TERM "$nspawn_pid" 2>/dev/null || true
-  for _ in $(seq 100); do kill -0 "$nspawn_pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$nspawn_pid" 2>/dev/null; then
-    [ -n "$leader" ] && kill -KILL "$leader" 2>/dev/null || true
-    kill -KILL "$nspawn_pid" 2>/dev/null || true
-  fi
-  wait "$nspawn_pid" 2>/dev/null || true
-  nspawn_pid=
-}
-trap 'down; _cleanup' EXIT
-systemd-nspawn -D "$root" --volatile=overlay --boot --register=no --keep-unit --console=pipe \
-  -M "lorimet-e2e-$$" --bind-ro="$WORK/debs:/debs" >nspawn.log 2>&1 </dev/null &
-nspawn_pid=$!
-for _ in $(seq 300); do
-  # The child that became the container's systemd (nspawn forks helpers before it).
-  leader=$( (ps -o pid=,comm= --ppid "$nspawn_pid" 2>/dev/null || true) | awk '$2 == "systemd" { print $1; exit }')
-  [ -n "$leader" ] && break
-  kill -0 "$nspawn_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$leader" ] || cannot "systemd-nspawn did not start the container: $(tail -n5 nspawn.log)"
-inside() { nsenter -t "$leader" -m -u -i -n -p -- env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C "$@"; }
-state=
-for _ in $(seq 600); do
-  state=$(inside systemctl is-system-running 2>/dev/null || true)
-  case $state in running | degraded) break ;; esac
-  sleep 0.1
-done
-case $state in running | degraded) ;; *) cannot "the container did not boot ($state): $(tail -n5 nspawn.log)" ;; esac
-
-inside sh -c 'dpkg -i /debs/lorimet-tools_*.deb /debs/lorimet_*.deb' >dpkg.log 2>&1 ||
-  fail "the packages did not install: $(tail -n 10 dpkg.log)"
+container_boot lorimet-e2e
 
 unit=brevant-run@lamp.service
 dir=/var/lib/lorimet/lamp
