@@ -45,6 +45,9 @@ class Link final : public MqttLink {
 
   void tap(ProgramSinks& sinks) override {
     post_ = sinks.post;
+    // The bridge only stores what changed: a step or a poll need not wait
+    // for the main thread to pass it on, unless another sink needs that.
+    sinks.lightsOnAnyThread = !sinks.lights && !sinks.inputLights;
     sinks.lights = [this, old = std::move(sinks.lights)](std::int32_t code) {
       if (old) old(code);
       if (bridge_) bridge_->outputCode(code);
