@@ -170,7 +170,7 @@ TEST_F(ProgramTest, SinksOnAnyThreadNeverWaitForTheUi) {
                                         std::make_unique<testing_support::TestClock>(testing_support::at(0, 12, 0, 0)),
                                         std::make_unique<testing_support::ManualTimerFactory>());
     lit.clear();  // the start-up's, on this thread
-    std::thread t([&] { program->armNow(3, brevant::kOn, 0, 0); });
+    std::thread t([&] { program->armNow(brevant::Action{brevant::kOn, 3, 0, 0}); });
     const std::thread::id worker = t.get_id();
     t.join();
     EXPECT_EQ(program->card()._card.digOuts, 0x04);
