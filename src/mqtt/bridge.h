@@ -1,6 +1,6 @@
 #pragma once
 // Between brevant-run and the bus. What the board received, the readings
-// and the run go into the state store (on the UI thread, never waiting);
+// and the run go into the state store (never waiting);
 // commands from the bus are checked as the window's buttons would be and
 // carried out through the core's operations on the UI thread, each with a
 // reply on the result topic.
@@ -65,9 +65,10 @@ class Bridge {
   // thread: the end is posted); `reply` sends a result, not retained.
   Bridge(Topics topics, StateStore& store, Operations ops, Post post, After after, Reply reply);
 
-  // UI thread: what the front end's sinks tell.
+  // Any thread (they only store): what the board received and read.
   void outputCode(std::int32_t code);
   void reading(const brevant::InputReading& r);
+  // UI thread: what the front end's sinks tell.
   void runChanged(RunState state, const RunControls& controls);
   void steps(std::int64_t n);
   void file(const std::string& name);

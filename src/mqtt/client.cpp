@@ -15,6 +15,10 @@ namespace {
 // QoS 1 messages in flight at most: what the broker has not acknowledged
 // stays in the store, one value per topic, instead of in a send queue.
 constexpr int kWindow = 16;
+// The changes of one moment (a second's steps, eight blinks' edges) come
+// within a fraction of a millisecond: gathered before the sender takes
+// them, so it does not contend with the steps for the store's lock.
+constexpr auto kGather = std::chrono::milliseconds(2);
 
 std::once_flag libraryInit;
 
@@ -181,10 +185,12 @@ void Client::sendLoop() {
     if (!canSend || !work) {
       const auto seen = changes_;
       const auto woken = [&] { return stopping_ || changes_ != seen; };
-      if (canSend && next) {
-        wake_.wait_until(lock, *next, woken);
-      } else {
-        wake_.wait_for(lock, std::chrono::seconds(1), woken);
+      const bool changed =
+          canSend && next ? wake_.wait_until(lock, *next, woken) : wake_.wait_for(lock, std::chrono::seconds(1), woken);
+      if (changed && !stopping_) {
+        lock.unlock();
+        std::this_thread::sleep_for(kGather);
+        lock.lock();
       }
       continue;
     }

@@ -1,6 +1,7 @@
 #include "mqtt/state_store.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace brevant::mqtt {
 
@@ -16,6 +17,13 @@ void StateStore::set(const std::string& topic, std::string payload) {
     auto [it, added] = entries_.try_emplace(topic);
     Entry& e = it->second;
     if (!added && e.payload == payload && (e.pending || e.lastSent)) return;
+    if (e.pending) {
+      if (!e.before) {
+        e.before = std::move(e.payload);
+      } else if (*e.before == payload) {
+        e.before.reset();  // back where the unsent changes began: one message shows it
+      }
+    }
     e.payload = std::move(payload);
     if (!e.pending) {
       e.pending = true;
@@ -31,6 +39,7 @@ void StateStore::resendAll() {
   order_.clear();
   for (auto& [topic, e] : entries_) {
     e.pending = true;
+    e.before.reset();
     e.lastSent.reset();
     order_.push_back(topic);
   }
@@ -44,6 +53,13 @@ std::vector<Message> StateStore::takeDue(Clock::time_point now, std::size_t limi
     if (e.lastSent && now - *e.lastSent < spacing_) {
       ++it;
       continue;
+    }
+    if (e.before) {
+      out.push_back({*it, *std::exchange(e.before, std::nullopt)});
+      if (out.size() >= limit) {
+        ++it;  // the newest stays due now: it completes the pair
+        continue;
+      }
     }
     out.push_back({*it, e.payload});
     e.pending = false;

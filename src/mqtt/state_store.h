@@ -1,9 +1,12 @@
 #pragma once
 // The retained state as it stands, and what of it is still to be sent. A
-// topic holds one value: a newer one replaces a value not sent yet, so
-// however slow the broker, memory stays one value per topic. A topic is
-// sent at most once per `spacing` (blinks faster than that show their
-// latest state at the next slot). Any thread; never waits on the network.
+// topic holds its newest value and, while unsent, the oldest value not sent
+// yet: a subscriber then sees a change even when it was undone before the
+// sender got to it (a blink's ON and the closing OFF microseconds later),
+// and memory stays at most two values per topic however slow the broker.
+// A topic is sent at most once per `spacing`, that pair going together as
+// one send (blinks faster than that show their first and latest state at
+// the next slot). Any thread; never waits on the network.
 
 #include <chrono>
 #include <deque>
@@ -29,10 +32,13 @@ class StateStore {
 
   // The topic's value becomes `payload`; unchanged values are not sent again.
   void set(const std::string& topic, std::string payload);
-  // Everything again, as it stands now (a new connection).
+  // Everything again, as it stands now (a new connection): only the newest
+  // value of each topic.
   void resendAll();
   // What is due at `now`, in the order the topics first became due to be
-  // sent; each is counted sent. At most `limit`.
+  // sent, a topic's older unsent value just before its newest; each is
+  // counted sent. At most `limit`: a pair cut by it has its newest due at
+  // once.
   std::vector<Message> takeDue(Clock::time_point now, std::size_t limit);
   // When the next pending topic comes due; nothing when none is pending.
   std::optional<Clock::time_point> nextDue() const;
@@ -40,7 +46,9 @@ class StateStore {
 
  private:
   struct Entry {
-    std::string payload;
+    std::string payload;  // the newest
+    // Unsent and older than payload, which differs from it; only while pending.
+    std::optional<std::string> before;
     bool pending = false;
     std::optional<Clock::time_point> lastSent;
   };

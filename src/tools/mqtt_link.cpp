@@ -1,5 +1,6 @@
 #include "tools/mqtt_link.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -38,20 +39,23 @@ class Link final : public MqttLink {
         commands_(commands),
         store_(kSpacing),
         client_(std::move(options), store_, [this](std::string payload) {
-          if (bridge_) bridge_->command(payload);
+          if (Bridge* b = bridge()) b->command(payload);
         }) {}
 
   ~Link() override { close(); }
 
   void tap(ProgramSinks& sinks) override {
     post_ = sinks.post;
+    // The bridge only stores what changed: a step or a poll need not wait
+    // for the main thread to pass it on, unless another sink needs that.
+    sinks.lightsOnAnyThread = !sinks.lights && !sinks.inputLights;
     sinks.lights = [this, old = std::move(sinks.lights)](std::int32_t code) {
       if (old) old(code);
-      if (bridge_) bridge_->outputCode(code);
+      if (Bridge* b = bridge()) b->outputCode(code);
     };
     sinks.inputLights = [this, old = std::move(sinks.inputLights)](const InputReading& r) {
       if (old) old(r);
-      if (bridge_) bridge_->reading(r);
+      if (Bridge* b = bridge()) b->reading(r);
     };
     sinks.run.controlsChanged = [this, old = std::move(sinks.run.controlsChanged)](const RunControls& c) {
       if (old) old(c);
@@ -76,6 +80,7 @@ class Link final : public MqttLink {
         topics_, store_, std::move(ops), post_,
         [this](int n, std::chrono::milliseconds d, std::function<void()> fn) { deadlines_.after(n, d, std::move(fn)); },
         [this](std::string topic, std::string payload) { client_.publishOnce(topic, std::move(payload)); });
+    shared_.store(bridge_.get(), std::memory_order_release);
     bridge_->file(fileName);
     bridge_->steps(program.sequencer().stepsDone());
     program.showControls();
@@ -103,6 +108,10 @@ class Link final : public MqttLink {
   Deadlines deadlines_;
   Client client_;
   std::unique_ptr<Bridge> bridge_;
+  // The bridge for the sinks and the commands, which may run on other
+  // threads than the one that made it.
+  std::atomic<Bridge*> shared_{nullptr};
+  Bridge* bridge() const { return shared_.load(std::memory_order_acquire); }
   platform::UiCall::Poster post_;
   Program* program_ = nullptr;
   bool closed_ = false;

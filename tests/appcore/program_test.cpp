@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "card/card.h"
@@ -145,6 +147,38 @@ TEST_F(ProgramTest, ClosingSendsTheLastReportOnceAndSavesWhenAsked) {
       saved += dir.str();
       saved += "\r\n";
       EXPECT_EQ(testing_support::readFile(dir.path() / "lorimet.ini"), saved);
+    }
+  }
+}
+
+// Sinks that need no UI get the indicators on the switching thread, at
+// once, even when the UI thread never runs what is posted to it.
+TEST_F(ProgramTest, SinksOnAnyThreadNeverWaitForTheUi) {
+  for (const bool anyThread : {true, false}) {
+    SCOPED_TRACE(anyThread ? "any thread" : "UI thread");
+    program.reset();
+    std::vector<std::pair<std::int32_t, std::thread::id>> lit;
+    std::mutex m;
+    ProgramSinks sinks;
+    sinks.post = [](std::function<void()>) {};  // a UI that never gets to it
+    sinks.lights = [&](std::int32_t code) {
+      std::lock_guard lock(m);
+      lit.emplace_back(code, std::this_thread::get_id());
+    };
+    sinks.lightsOnAnyThread = anyThread;
+    program = std::make_unique<Program>(&card.device, 0, brevant::Settings{500, dir.str()}, std::move(sinks),
+                                        std::make_unique<testing_support::TestClock>(testing_support::at(0, 12, 0, 0)),
+                                        std::make_unique<testing_support::ManualTimerFactory>());
+    lit.clear();  // the start-up's, on this thread
+    std::thread t([&] { program->armNow(brevant::Action{brevant::kOn, 3, 0, 0}); });
+    const std::thread::id worker = t.get_id();
+    t.join();
+    EXPECT_EQ(program->card()._card.digOuts, 0x04);
+    if (anyThread) {
+      ASSERT_FALSE(lit.empty());
+      for (const auto& [code, thread] : lit) EXPECT_EQ(thread, worker);
+    } else {
+      EXPECT_TRUE(lit.empty());
     }
   }
 }

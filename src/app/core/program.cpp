@@ -9,7 +9,13 @@ Program::Program(tamsel::HidDevice* board, int cardAddress, const Settings& sett
                  std::unique_ptr<platform::Clock> clock, std::unique_ptr<platform::TimerFactory> timers)
     : clock_(std::move(clock)), timers_(std::move(timers)) {
   // Without a window nothing is shown, so nothing ever waits for one.
-  if (sinks.lights || sinks.inputLights) ui_.attach(sinks.post);
+  if (sinks.lights || sinks.inputLights) {
+    if (sinks.lightsOnAnyThread) {
+      ui_.attach([](std::function<void()> fn) { fn(); });
+    } else {
+      ui_.attach(sinks.post);
+    }
+  }
   card_ = std::make_unique<tamsel::Card>(board, cardAddress);
   initCard(*card_);
   card_->armEmergencyOff();  // the start-up reports are out

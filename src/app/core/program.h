@@ -32,6 +32,10 @@ struct ProgramSinks {
   delFunct lights;
   // The "Inputs" page; empty: nothing shown, every successful read logged.
   delFunct5 inputLights;
+  // lights and inputLights need no UI thread and are safe on any (a
+  // publisher, no window): they run on the thread that switched or read,
+  // so nothing waits for the UI.
+  bool lightsOnAnyThread = false;
   // Run state (buttons and status line), progress and heartbeat.
   RunObserver run;
   // A step fires, on the run's worker, just before its output is armed
