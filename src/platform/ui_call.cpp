@@ -72,6 +72,15 @@ void UiCall::attach(Poster poster, std::thread::id uiThread) {
   poster_ = std::move(poster);
   uiThread_ = uiThread;
   attached_ = static_cast<bool>(poster_);
+  anyThread_ = false;
+  unanswered_.reset();
+}
+
+void UiCall::attachAnyThread() {
+  std::lock_guard lock(mutex_);
+  poster_ = nullptr;
+  attached_ = true;
+  anyThread_ = true;
   unanswered_.reset();
 }
 
@@ -80,6 +89,7 @@ void UiCall::detach() {
   {
     std::lock_guard lock(mutex_);
     attached_ = false;
+    anyThread_ = false;
     poster_ = nullptr;
     unanswered_.reset();
     waiting.swap(waiting_);
@@ -88,11 +98,11 @@ void UiCall::detach() {
 }
 
 bool UiCall::call(const std::function<void()>& fn) {
-  auto pending = std::make_shared<Pending>(&fn);
+  std::shared_ptr<Pending> pending;
   {
     std::unique_lock lock(mutex_);
     if (!attached_) return false;
-    if (std::this_thread::get_id() == uiThread_) {
+    if (anyThread_ || std::this_thread::get_id() == uiThread_) {
       lock.unlock();
       try {
         fn();
@@ -105,6 +115,7 @@ bool UiCall::call(const std::function<void()>& fn) {
       if (!unanswered_->wasReached()) return false;
       unanswered_.reset();
     }
+    pending = std::make_shared<Pending>(&fn);
     waiting_.insert(pending);
     try {
       poster_([pending] { pending->run(); });

@@ -32,6 +32,9 @@ class UiCall {
 
   // The UI thread attaches itself with a poster once it can run posted work.
   void attach(Poster poster, std::thread::id uiThread = std::this_thread::get_id());
+  // No UI thread: every caller's thread counts as one, so call() runs fn at
+  // once where it is called (sinks that are safe on any thread).
+  void attachAnyThread();
   // The UI is closing or gone: refuse new calls, release every waiter, and
   // make posted work that has not run yet do nothing. The poster is not
   // called again once detach() has returned. A function already running on
@@ -53,6 +56,7 @@ class UiCall {
   Poster poster_;
   std::thread::id uiThread_;
   bool attached_ = false;
+  bool anyThread_ = false;
   std::unordered_set<std::shared_ptr<Pending>> waiting_;
   const std::chrono::milliseconds bound_;
   // The work that timed out, while the UI has not reached it.

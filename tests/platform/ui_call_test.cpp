@@ -97,6 +97,33 @@ TEST(UiCall, WorksAgainAfterReattaching) {
   EXPECT_TRUE(ui.call([] {}));
 }
 
+// Without a UI thread every caller runs its work itself, at once; detached,
+// nobody does; a poster attached again takes over.
+TEST(UiCall, OnAnyThreadEachCallerRunsItsWorkUntilDetached) {
+  Watchdog dog(20, "UiCall.AnyThread");
+  UiCall ui{kPatient};
+  ui.attachAnyThread();
+  std::thread::id ranOn;
+  bool called = false;
+  std::thread caller([&] { called = ui.call([&] { ranOn = std::this_thread::get_id(); }); });
+  const std::thread::id callerId = caller.get_id();
+  caller.join();
+  EXPECT_TRUE(called);
+  EXPECT_EQ(ranOn, callerId);
+  EXPECT_FALSE(ui.call([] { throw std::runtime_error("shown nowhere"); }));
+
+  ui.detach();
+  bool ran = false;
+  EXPECT_FALSE(ui.call([&] { ran = true; }));
+  EXPECT_FALSE(ran);
+
+  UiLoop loop;
+  loop.attach(ui);
+  std::thread::id onLoop;
+  std::thread([&] { EXPECT_TRUE(ui.call([&] { onLoop = std::this_thread::get_id(); })); }).join();
+  EXPECT_EQ(onLoop, loop.id());
+}
+
 TEST(UiCall, ManyCallersAtOnceAllRunInOrderPerCaller) {
   Watchdog dog(20, "UiCall.ManyCallers");
   UiCall ui{kPatient};

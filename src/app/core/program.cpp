@@ -11,7 +11,7 @@ Program::Program(tamsel::HidDevice* board, int cardAddress, const Settings& sett
   // Without a window nothing is shown, so nothing ever waits for one.
   if (sinks.lights || sinks.inputLights) {
     if (sinks.lightsOnAnyThread) {
-      ui_.attach([](std::function<void()> fn) { fn(); });
+      ui_.attachAnyThread();
     } else {
       ui_.attach(sinks.post);
     }
