@@ -214,10 +214,7 @@ std::optional<SafePath> existingFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::optional<FileStamp> fileStamp(const std::filesystem::path& path) {
-  const auto at = existingFile(path);
-  if (!at) return std::nullopt;
-  const struct stat& st = *at->entryStat;
+FileStamp stampOf(const struct ::stat& st) {
   FileStamp s;
   s.device = static_cast<unsigned long long>(st.st_dev);
   s.inode = static_cast<unsigned long long>(st.st_ino);
@@ -230,6 +227,12 @@ std::optional<FileStamp> fileStamp(const std::filesystem::path& path) {
   s.changedNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
 #endif
   return s;
+}
+
+std::optional<FileStamp> fileStamp(const std::filesystem::path& path) {
+  const auto at = existingFile(path);
+  if (!at) return std::nullopt;
+  return stampOf(*at->entryStat);
 }
 
 bool touchFile(const std::filesystem::path& path) {

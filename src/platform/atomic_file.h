@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace brevant {
 
 // Writes `bytes` to a temporary file beside `target` and renames it over
@@ -52,6 +56,10 @@ struct FileStamp {
 // The stamp of the file `path` names (safe links followed, as replaceFile
 // follows them); nullopt when there is none.
 std::optional<FileStamp> fileStamp(const std::filesystem::path& path);
+#ifndef _WIN32
+// The stamp of what a stat of the file gave.
+FileStamp stampOf(const struct ::stat& st);
+#endif
 
 // Moves the modification time of the file `path` names (safe links
 // followed) on to now, leaving its bytes alone; false when it could not.

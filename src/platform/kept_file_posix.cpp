@@ -12,21 +12,6 @@ namespace brevant::platform {
 
 namespace {
 
-FileStamp stampOf(const struct stat& st) {
-  FileStamp s;
-  s.device = static_cast<unsigned long long>(st.st_dev);
-  s.inode = static_cast<unsigned long long>(st.st_ino);
-  s.size = static_cast<unsigned long long>(st.st_size);
-#if defined(__APPLE__)
-  s.modifiedNs = st.st_mtimespec.tv_sec * 1000000000LL + st.st_mtimespec.tv_nsec;
-  s.changedNs = st.st_ctimespec.tv_sec * 1000000000LL + st.st_ctimespec.tv_nsec;
-#else
-  s.modifiedNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-  s.changedNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
-#endif
-  return s;
-}
-
 // The regular file `name` in `folder`, never through a link.
 std::optional<FileStamp> stampIn(int folder, const std::string& name) {
   struct stat st {};
