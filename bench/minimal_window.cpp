@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/first_paint_mark.h"
 #include "app/startup_trace.h"
 
 namespace {
@@ -32,21 +33,6 @@ int triangle(double t, double period) {
   return static_cast<int>(v * 255.0 + 0.5);
 }
 }  // namespace
-
-// The same marks as the window's start-up trace, where they mean the same.
-class FirstPaintMark : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      watched->removeEventFilter(this);
-      brevant::StartupTrace::instance().mark("painting");
-      QMetaObject::invokeMethod(
-          this, [] { brevant::StartupTrace::instance().finish("painted"); }, Qt::QueuedConnection);
-    }
-    return false;
-  }
-};
 
 int main(int argc, char** argv) {
   auto& trace = brevant::StartupTrace::instance();
@@ -91,7 +77,7 @@ int main(int argc, char** argv) {
   });
   if (poll > 0) timer.start(poll);
   trace.mark("window built");
-  FirstPaintMark paintMark;
+  brevant::FirstPaintMark paintMark;
   if (trace.enabled()) window.installEventFilter(&paintMark);
   window.show();
   trace.mark("shown");

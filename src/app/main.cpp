@@ -10,6 +10,7 @@
 
 #include "app/close_on_signal.h"
 #include "app/core/startup.h"
+#include "app/first_paint_mark.h"
 #include "app/form1.h"
 #include "app/startup_trace.h"
 #include "card/card.h"
@@ -40,22 +41,6 @@ std::optional<int> answeredOnStdout(int argc, char** argv) {
   }
   return std::nullopt;
 }
-
-// The trace's last mark: once the window's first paint, flush included, is
-// done (the queued call runs after the event that painted).
-class FirstPaintMark : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      watched->removeEventFilter(this);
-      brevant::StartupTrace::instance().mark("painting");
-      QMetaObject::invokeMethod(
-          this, [] { brevant::StartupTrace::instance().finish("painted"); }, Qt::QueuedConnection);
-    }
-    return false;
-  }
-};
 
 }  // namespace
 
@@ -94,7 +79,7 @@ int main(int argc, char** argv) {
 
   brevant::Form1 window(start.board, static_cast<short>(start.address));
   trace.mark("window built");
-  FirstPaintMark paintMark;
+  brevant::FirstPaintMark paintMark;
   if (trace.enabled()) window.installEventFilter(&paintMark);
   stopSignals.closeOnSignal(window);
   brevant::closeWhenProcessEnds(window);
