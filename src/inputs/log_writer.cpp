@@ -11,10 +11,18 @@ namespace brevant {
 std::mutex mutLogFile;
 
 namespace {
-// The file of our last write, and its text; under mutLogFile.
+// Under mutLogFile.
 struct LastWrite {
   platform::KeptFile file;
-  std::string text;
+  std::string text;  // what our last write left in `file`; empty if none
+  // The last call's request and the path and text it gives, so that a poll
+  // with the same one builds neither.
+  bool known = false;
+  std::string folder;
+  std::int32_t address = 0;
+  InputReading reading;
+  std::filesystem::path path;
+  std::string wanted;
 };
 LastWrite& lastWrite() {
   static LastWrite* const last = new LastWrite;  // lives past exit, for a late tick
@@ -42,20 +50,28 @@ std::string logFileText(const InputReading& r) {
 void logWriter(const std::string& folder, std::int32_t address, const InputReading& r) {
   // The system's calls would stop at a NUL and write the file named before it.
   if (folder.find('\0') != std::string::npos) return;
+  std::lock_guard lock(mutLogFile);
+  LastWrite& last = lastWrite();
   try {
-    const auto path = pathFromUtf8(logFilePath(folder, address));
-    const std::string text = logFileText(r);
-    std::lock_guard lock(mutLogFile);
-    // An unchanged reading costs a look at the file and a new modification
+    if (!last.known || r != last.reading || address != last.address || folder != last.folder) {
+      last.known = false;
+      last.path = pathFromUtf8(logFilePath(folder, address));
+      last.wanted = logFileText(r);
+      last.folder = folder;
+      last.address = address;
+      last.reading = r;
+      last.known = true;
+    }
+    // An unchanged text costs a look at the file and a new modification
     // time, not a new file and a rename: a reader finds the same nine lines
     // either way, and the time still moves on with every reading.
-    LastWrite& last = lastWrite();
-    if (text == last.text && last.file.touch(path)) return;
+    if (last.wanted == last.text && last.file.touch(last.path)) return;
     last.text.clear();
-    if (last.file.replace(path, text)) last.text = text;
+    if (last.file.replace(last.path, last.wanted)) last.text = last.wanted;
   } catch (const std::exception&) {
     // Out of memory or a path the platform cannot represent: this write is
     // skipped like any other failure.
+    last.known = false;
   }
 }
 

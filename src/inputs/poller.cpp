@@ -96,7 +96,9 @@ void InputPoller::showHere(const InputReading& r) const {
 void InputPoller::write(std::int32_t address, const InputReading& r) {
   std::lock_guard gate(writeGate_);
   if (stopped_ || cardClosedNow(card_)) return;
-  logWriter(logfilePath(), address, r);
+  // The folder read in place: a poll copies no string.
+  std::lock_guard path(pathMutex_);
+  logWriter(_LogfilePath, address, r);
 }
 
 void InputPoller::setPollInterval(std::int32_t value) {
