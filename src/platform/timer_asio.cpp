@@ -11,7 +11,16 @@
 #endif
 #include <asio.hpp>
 
+#ifdef __linux__
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <ctime>
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -113,6 +122,58 @@ void TimerState::waitIdleLocked(std::unique_lock<std::mutex>& lock) {
   idle.wait(lock, [&] { return underWay <= self; });
 }
 
+// A word that one thread sleeps on until it changes or a deadline comes,
+// with no mutex of its own: glibc marks a mutex that a condition wait takes
+// back as contended, so each tick's unlock after such a wait would enter the
+// kernel to wake no one.
+class WakeWord {
+ public:
+  std::uint32_t value() const { return word_.load(std::memory_order_acquire); }
+  void bump() {
+#ifdef __linux__
+    word_.fetch_add(1, std::memory_order_release);
+    ::syscall(SYS_futex, &word_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+#else
+    {
+      std::lock_guard lock(mutex_);
+      word_.fetch_add(1, std::memory_order_release);
+    }
+    changed_.notify_one();
+#endif
+  }
+  // Returns once the word is not `seen`, at `until` or earlier (a signal):
+  // the caller looks again.
+  void wait(std::uint32_t seen, const Clock::time_point* until) {
+#ifdef __linux__
+    // The bitset wait takes an absolute deadline on CLOCK_MONOTONIC, the
+    // steady clock's.
+    timespec at{};
+    if (until != nullptr) {
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until->time_since_epoch()).count();
+      at.tv_sec = static_cast<time_t>(ns / 1000000000);
+      at.tv_nsec = static_cast<long>(ns % 1000000000);
+    }
+    ::syscall(SYS_futex, &word_, FUTEX_WAIT_BITSET_PRIVATE, seen, until != nullptr ? &at : nullptr, nullptr,
+              FUTEX_BITSET_MATCH_ANY);
+#else
+    std::unique_lock lock(mutex_);
+    const auto moved = [&] { return value() != seen; };
+    if (until != nullptr) {
+      changed_.wait_until(lock, *until, moved);
+    } else {
+      changed_.wait(lock, moved);
+    }
+#endif
+  }
+
+ private:
+  std::atomic<std::uint32_t> word_{0};
+#ifndef __linux__
+  std::mutex mutex_;
+  std::condition_variable changed_;
+#endif
+};
+
 // A repeating timer whose thread waits for the deadline and runs the
 // handler, with no io_context between: Asio would add an epoll_wait and two
 // timerfd_settime calls to every tick.
@@ -120,7 +181,7 @@ struct OwnThreadState {
   explicit OwnThreadState(TimerHandler h) : handler(std::move(h)) {}
 
   std::mutex mutex;
-  std::condition_variable changed;  // a new deadline, a stop or the end
+  WakeWord changed;  // a new deadline, a stop or the end; moved under mutex
   std::condition_variable idle;
   TimerHandler handler;
   static constexpr bool repeating = true;
@@ -129,20 +190,17 @@ struct OwnThreadState {
   bool dead = false;
   bool inHandler = false;
   std::uint64_t generation = 0;
-  std::uint64_t wait = 0;  // moves with each deadline the thread must take up
   Clock::time_point deadline{};
   std::thread::id thread;
 
   Clock::duration period() const { return std::chrono::milliseconds(std::max(interval, 1)); }
   void armLocked(Clock::time_point at) {
     deadline = at;
-    ++wait;
-    changed.notify_one();
+    changed.bump();
   }
   void stopLocked() {
     running = false;
-    ++wait;
-    changed.notify_one();
+    changed.bump();
   }
   // Ends the thread's loop and waits for a handler under way, unless that
   // handler is the caller.
@@ -158,13 +216,14 @@ void OwnThreadState::run() {
   std::unique_lock lock(mutex);
   thread = std::this_thread::get_id();
   while (!dead) {
-    if (!running) {
-      changed.wait(lock);
-      continue;
-    }
-    const std::uint64_t mine = wait;
+    const std::uint32_t seen = changed.value();
+    const bool timed = running;
     const auto at = deadline;
-    if (changed.wait_until(lock, at, [&] { return wait != mine; })) continue;
+    // The sleep is outside the mutex, so taking it back costs no system call.
+    lock.unlock();
+    changed.wait(seen, timed ? &at : nullptr);
+    lock.lock();
+    if (dead || !running || changed.value() != seen || Clock::now() < at) continue;
     const std::uint64_t gen = generation;
     deadline = nextTick(at, period());
     inHandler = true;

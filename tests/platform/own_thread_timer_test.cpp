@@ -33,6 +33,7 @@ struct OwnTimer {
   std::condition_variable cv;
   std::vector<std::uint64_t> generations;
   std::vector<TimerClock::time_point> deadlines;  // deadline() as each handler saw it
+  std::vector<TimerClock::time_point> ran;        // when each handler began
   std::function<void(int tick)> during = [](int) {};
   std::unique_ptr<Timer> timer;
 
@@ -41,6 +42,7 @@ struct OwnTimer {
       int tick;
       {
         std::lock_guard lock(mutex);
+        ran.push_back(TimerClock::now());
         generations.push_back(g);
         tick = static_cast<int>(generations.size());
         deadlines.push_back(timer->deadline());
@@ -124,6 +126,24 @@ const Case kCases[] = {
     const auto next = t.deadlines[1] - base;
     EXPECT_EQ(next % 20ms, 0ms);
     EXPECT_GE(next, 80ms);
+  }},
+  {"NoTickComesBeforeItsDeadlineAndAStartAfterAStopTicksAgain", [](TimerFactory& f) {
+    OwnTimer t(f);
+    t.timer->setInterval(20);
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      std::this_thread::sleep_for(30ms);  // a tick under way at the stop has been counted
+      const std::size_t i = t.count();
+      const auto armed = TimerClock::now();
+      t.timer->start();  // the second time, the thread sleeps with no deadline
+      const auto first = t.timer->deadline();
+      ASSERT_TRUE(t.waitForTicks(i + 2));
+      t.timer->stop();
+      std::lock_guard lock(t.mutex);
+      EXPECT_GE(first, armed + 20ms);
+      EXPECT_GE(t.ran[i], first);
+      EXPECT_GE(t.ran[i + 1], t.deadlines[i]);
+    }
   }},
   {"AHandlerThatThrowsLeavesItTicking", [](TimerFactory& f) {
     OwnTimer t(f);
