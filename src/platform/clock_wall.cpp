@@ -39,9 +39,10 @@ bool sleepToBoundaryBySteadyClock(StopRequest& stop) {
 }
 
 #ifdef __linux__
-// A wall-clock timer at the next second boundary that the kernel also ends
-// when the clock is set. A stop ends it by setting it to a time gone by.
-// One blocking read: it wakes as soon after the boundary as a bare sleep.
+// A wall-clock timer at each second boundary that the kernel also ends
+// when the clock is set. It repeats, so a second's sleep is one blocking
+// read, as cheap as a bare sleep; it is set again only after the clock was
+// set or a stop moved it. A stop ends it by setting it to a time gone by.
 class BoundaryTimer {
  public:
   BoundaryTimer() : timer_(::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC)) {}
@@ -52,13 +53,7 @@ class BoundaryTimer {
   BoundaryTimer& operator=(const BoundaryTimer&) = delete;
 
   bool sleep(StopRequest& stop) {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    itimerspec at{};
-    at.it_value.tv_sec = now.tv_sec + 1;
-    // Setting the timer also clears an expiry left by a late stop.
-    if (timer_ < 0 || ::timerfd_settime(timer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &at, nullptr) != 0)
-      return sleepToBoundaryBySteadyClock(stop);
+    if (!ticking_ && !start()) return sleepToBoundaryBySteadyClock(stop);
     const int fd = timer_;
     if (!stop.setWaker([fd] {
           itimerspec gone{};
@@ -67,15 +62,33 @@ class BoundaryTimer {
         }))
       return true;
     std::uint64_t expiries = 0;
-    // Ends at the boundary, at the stop, or with ECANCELED when the clock is set.
-    while (::read(timer_, &expiries, sizeof expiries) < 0 && errno == EINTR) {
+    // Ends at the boundary, at the stop, or with ECANCELED when the clock is
+    // set. A boundary passed while nobody read ends it at once: an early
+    // wake, which the caller's reading of the clock sorts out.
+    ssize_t got = 0;
+    while ((got = ::read(timer_, &expiries, sizeof expiries)) < 0 && errno == EINTR) {
     }
     stop.clearWaker();
+    if (got < 0 || stop.requested()) ticking_ = false;
     return stop.requested();
   }
 
  private:
+  // From the next boundary on, every second. Setting the timer also clears
+  // an expiry left by a late stop.
+  bool start() {
+    if (timer_ < 0) return false;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    itimerspec at{};
+    at.it_value.tv_sec = now.tv_sec + 1;
+    at.it_interval.tv_sec = 1;
+    ticking_ = ::timerfd_settime(timer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &at, nullptr) == 0;
+    return ticking_;
+  }
+
   int timer_;
+  bool ticking_ = false;
 };
 #endif
 
