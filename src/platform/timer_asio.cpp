@@ -122,10 +122,10 @@ void TimerState::waitIdleLocked(std::unique_lock<std::mutex>& lock) {
   idle.wait(lock, [&] { return underWay <= self; });
 }
 
-// A word that one thread sleeps on until it changes or a deadline comes,
-// with no mutex of its own: glibc marks a mutex that a condition wait takes
-// back as contended, so each tick's unlock after such a wait would enter the
-// kernel to wake no one.
+// A word that one thread sleeps on until it changes or a deadline comes. On
+// Linux a futex, with no mutex: glibc marks a mutex that a condition wait
+// takes back as contended, so each tick's unlock after such a wait would
+// enter the kernel to wake no one. Elsewhere a condition variable.
 class WakeWord {
  public:
   std::uint32_t value() const { return word_.load(std::memory_order_acquire); }
