@@ -6,7 +6,10 @@
 // of each, in turns, after one start of each to warm the caches; median
 // and p90 of both. Each start also writes its start-up trace (the marks of
 // src/app/startup_trace.h), which gives where the milliseconds before the
-// map and to the paint go.
+// map and to the paint go. Then the same rounds again with both sides on
+// one D-Bus session bus of their own (dbus-daemon --session), as on a
+// desktop: without one, Qt's look-up of a notification host makes libdbus
+// try to start a bus first. LORIMET_BENCH_STARTUP_BUS=off leaves that out.
 //
 //   startup_memory BREVANT MINIMAL_WINDOW
 
@@ -40,12 +43,14 @@ std::vector<std::pair<std::string, double>> readMarks(const bench::fs::path& fil
   return marks;
 }
 
-Start startOnce(const bench::XServer& x, const bench::WorkDir& work, const std::string& program) {
+Start startOnce(const bench::XServer& x, const bench::WorkDir& work, const std::string& program,
+                const std::string& bus) {
   const auto traceFile = work / "startup-trace";
   std::error_code ec;
   bench::fs::remove(traceFile, ec);
   auto env = bench::ourEnvironment(work.path(), "", 1000);
   env.push_back(x.env());
+  if (!bus.empty()) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
   env.push_back("QT_QPA_PLATFORM=xcb");
   env.push_back("BREVANT_STARTUP_TRACE=" + traceFile.string());
   bench::MapWatcher watcher(x);
@@ -81,21 +86,60 @@ struct Series {
   }
 };
 
+// A session bus of our own, for both sides alike; its address.
+class SessionBus {
+ public:
+  explicit SessionBus(const bench::WorkDir& work)
+      : addressFile_(work / "bus-address"),
+        daemon_(
+            {{"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"}, {}, work.path(), addressFile_}) {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (address_.empty() && Clock::now() < end && daemon_.alive()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const std::string text = bench::readFile(addressFile_);
+      if (text.find('\n') != std::string::npos) address_ = text.substr(0, text.find('\n'));
+    }
+    if (address_.empty()) bench::cannot("dbus-daemon --session gave no address (is dbus-daemon installed?)");
+  }
+  ~SessionBus() {
+    // TERM, so it removes its socket.
+    daemon_.signal(SIGTERM);
+    daemon_.wait();
+  }
+  SessionBus(const SessionBus&) = delete;
+  SessionBus& operator=(const SessionBus&) = delete;
+  const std::string& address() const { return address_; }
+
+ private:
+  bench::fs::path addressFile_;
+  bench::Child daemon_;
+  std::string address_;
+};
+
+// Starts of each in turns, after one of each to warm the caches.
+void measure(const bench::XServer& x, const bench::WorkDir& work, const char* oursProgram, const char* bareProgram,
+             int rounds, const std::string& bus, Series& ours, Series& bare) {
+  startOnce(x, work, oursProgram, bus);
+  startOnce(x, work, bareProgram, bus);
+  for (int r = 0; r < rounds; ++r) {
+    ours.add(startOnce(x, work, oursProgram, bus));
+    bare.add(startOnce(x, work, bareProgram, bus));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) bench::cannot("usage: startup_memory BREVANT MINIMAL_WINDOW");
   const int rounds = static_cast<int>(bench::seconds("LORIMET_BENCH_STARTUP_ROUNDS", 21));
+  const char* busSetting = std::getenv("LORIMET_BENCH_STARTUP_BUS");
+  const bool withBus = busSetting == nullptr || std::string(busSetting) != "off";
   bench::WorkDir work;
   bench::XServer x;
 
-  startOnce(x, work, argv[1]);
-  startOnce(x, work, argv[2]);
+  // The caller's environment, as before: here, no session bus.
   Series ours, bare;
-  for (int r = 0; r < rounds; ++r) {
-    ours.add(startOnce(x, work, argv[1]));
-    bare.add(startOnce(x, work, argv[2]));
-  }
+  measure(x, work, argv[1], argv[2], rounds, "", ours, bare);
   const std::string n = std::to_string(rounds);
   bench::printRatioFigure("start-up to first paint (median of " + n + ")", bench::median(ours.paint),
                           bench::median(bare.paint), "ms", 1, 1.2);
@@ -117,5 +161,21 @@ int main(int argc, char** argv) {
   }
   bench::printRatioFigure("resident memory, window shown (median)", bench::median(ours.mib), bench::median(bare.mib),
                           "MiB", 1, 1.2);
+  if (!withBus) return 0;
+
+  const SessionBus bus(work);
+  Series oursOnBus, bareOnBus;
+  measure(x, work, argv[1], argv[2], rounds, bus.address(), oursOnBus, bareOnBus);
+  bench::printRatioFigure("on a session bus: first paint (median of " + n + ")", bench::median(oursOnBus.paint),
+                          bench::median(bareOnBus.paint), "ms", 1, 1.2);
+  bench::printRatioFigure("on a session bus: first paint (p90 of " + n + ")", bench::percentile(oursOnBus.paint, 90),
+                          bench::percentile(bareOnBus.paint, 90), "ms", 1, 1.2);
+  for (const char* name : {"application", "controls built", "window built", "painted"}) {
+    const auto o = oursOnBus.marks.find(name);
+    const auto b = bareOnBus.marks.find(name);
+    info(std::string("  on the bus, trace: ") + name + " (median)",
+         o == oursOnBus.marks.end() ? NAN : bench::median(o->second),
+         b == bareOnBus.marks.end() ? NAN : bench::median(b->second));
+  }
   return 0;
 }

@@ -15,6 +15,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
+#include <future>
 
 #include "app/core/program.h"
 #include "app/core/settings.h"
@@ -40,9 +41,15 @@ Form1::Form1(tamsel::HidDevice* board, short card, QWidget* parent)
 Form1::Form1(tamsel::HidDevice* board, short card, std::unique_ptr<platform::Clock> clock, QWidget* parent)
     : QWidget(parent), board_(board), _cardAddr(card), clock_(std::move(clock)) {
   initWindowResources();
+  // The core's start (the settings read, the board's start-up reports, the
+  // timers and their threads) touches no control: it runs on a worker while
+  // the controls are built, and is waited for before anything is shown.
+  auto core = std::async(std::launch::async, [this, sinks = windowSinks()]() mutable {
+    return std::make_unique<Program>(board_, _cardAddr, iniReader(), std::move(sinks), std::move(clock_));
+  });
   InitializeComponent();
   StartupTrace::instance().mark("controls built");
-  init();
+  init(core.get());
   // The session ending quits the program without a close event.
   connect(qApp, &QCoreApplication::aboutToQuit, this, &Form1::Form1_FormClosing);
 }
@@ -51,8 +58,7 @@ Form1::~Form1() {
   if (core_) core_->shutDown();
 }
 
-void Form1::init() {
-  notifyIcon1->hide();
+ProgramSinks Form1::windowSinks() {
   ProgramSinks sinks;
   // Workers reach the window through this; the event loop runs what they post.
   sinks.post = [this](std::function<void()> fn) {
@@ -63,8 +69,12 @@ void Form1::init() {
   sinks.run.controlsChanged = [this](const RunControls& c) { applyRunControls(c); };
   sinks.run.progress = [this](std::int64_t done) { lblSteps->setText(QString::fromStdString(stepsDoneText(done))); };
   sinks.run.heartbeat = [this](Colour back) { setBackground(lblStatus, toQColor(back)); };
-  core_ = std::make_unique<Program>(board_, _cardAddr, iniReader(), std::move(sinks), std::move(clock_));
+  return sinks;
+}
 
+void Form1::init(std::unique_ptr<Program> core) {
+  notifyIcon1->hide();
+  core_ = std::move(core);
   lblSteps->setText(QString::fromStdString(stepsDoneText(0)));
   lblcard->setText(QString("K8055 Address: %1").arg(core_->card()._card.address));
   // One link over the whole text, pointing at the text itself.

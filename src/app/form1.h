@@ -26,6 +26,7 @@ namespace platform {
 class Clock;
 }
 class Program;
+struct ProgramSinks;
 struct InputReading;
 struct RunControls;
 struct InputDisplay;
@@ -66,7 +67,9 @@ class Form1 : public QWidget {
   void buildSequencerPage(const ControlBuilder& make);
   void buildInputsPage(const ControlBuilder& make);
   void setTabOrder();
-  void init();
+  // Made on the UI thread, for the core made on a worker.
+  ProgramSinks windowSinks();
+  void init(std::unique_ptr<Program> core);
 
   void setStatus(const Status& status);
   // On the UI thread: an output indicator, and the "Inputs" page.

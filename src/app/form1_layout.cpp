@@ -109,11 +109,8 @@ void Form1::InitializeComponent() {
   setWindowIcon(QIcon(QPixmap::fromImage(windowIconImage())));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setFont(windowFont());
-  const DesignScale scale = DesignScale::forFont(font());
-  setProperty(kDesignGeometry, QRect(0, 0, 328, 359));
-  setFixedSize(scale.apply(QSize(328, 359)));
-
+  // Before the first font: the tray icon's look-up of a notification host
+  // needs none, so it overlaps the font database's filling on its worker.
   components = new QObject(this);
   components->setObjectName("components");
   toolTip1 = new ToolTipProvider(components);
@@ -124,6 +121,11 @@ void Form1::InitializeComponent() {
   tmrTrayWatch = new QTimer(this);
   tmrTrayWatch->setObjectName("tmrTrayWatch");
   tmrTrayWatch->setInterval(1000);
+
+  setFont(windowFont());
+  const DesignScale scale = DesignScale::forFont(font());
+  setProperty(kDesignGeometry, QRect(0, 0, 328, 359));
+  setFixedSize(scale.apply(QSize(328, 359)));
 
   const ControlBuilder make(toolTip1, scale);
 

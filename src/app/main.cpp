@@ -3,16 +3,20 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSettings>
 #include <cstring>
+#include <future>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 #include "app/close_on_signal.h"
 #include "app/core/startup.h"
 #include "app/first_paint_mark.h"
 #include "app/form1.h"
 #include "app/startup_trace.h"
+#include "app/window_design.h"
 #include "card/card.h"
 #include "platform/crash_guard.h"
 #include "platform/standard_streams.h"
@@ -42,6 +46,37 @@ std::optional<int> answeredOnStdout(int argc, char** argv) {
   return std::nullopt;
 }
 
+// The fonts, the longest step before the window, on a worker: the
+// system's font configuration loads beside the application's start, then
+// the font database fills beside the card probe and the tray icon.
+class FontsAhead {
+ public:
+  FontsAhead()
+      : worker_([made = made_.get_future()]() mutable {
+          brevant::loadSystemFonts();
+          if (made.get()) brevant::prepareWindowFonts();
+        }) {}
+  ~FontsAhead() { join(); }
+  FontsAhead(const FontsAhead&) = delete;
+  FontsAhead& operator=(const FontsAhead&) = delete;
+
+  void applicationMade() { tell(true); }
+  void join() {
+    tell(false);
+    if (worker_.joinable()) worker_.join();
+  }
+
+ private:
+  void tell(bool made) {
+    if (told_) return;
+    told_ = true;
+    made_.set_value(made);
+  }
+  std::promise<bool> made_;
+  bool told_ = false;
+  std::thread worker_;  // last: starts once the rest is made
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +86,7 @@ int main(int argc, char** argv) {
   if (const auto code = answeredOnStdout(argc, argv)) return *code;
   brevant::platform::guardAgainstCrashes(&tamsel::emergencyOff);
   brevant::WindowSignals stopSignals;  // before any other thread
+  FontsAhead fonts;
   // Qt's file dialog keeps its history in the user's QtProject.conf; the
   // program keeps nothing beyond lorimet.ini, so the user scope points where
   // no file can be read or made (a folder under a device), even by root.
@@ -62,6 +98,8 @@ int main(int argc, char** argv) {
   QApplication app(qtArgc, argv);
   QApplication::setApplicationName("Lorimet");
   QGuiApplication::setDesktopFileName("lorimet");  // matches the desktop entry on Wayland
+  fonts.applicationMade();
+  const auto joinFontsFirst = qScopeGuard([&fonts] { fonts.join(); });  // before the application goes
   trace.mark("application");
 
   const brevant::StartResult start = brevant::startUp();
@@ -78,6 +116,7 @@ int main(int argc, char** argv) {
   trace.mark("board opened");
 
   brevant::Form1 window(start.board, static_cast<short>(start.address));
+  fonts.join();
   trace.mark("window built");
   brevant::FirstPaintMark paintMark;
   if (trace.enabled()) window.installEventFilter(&paintMark);

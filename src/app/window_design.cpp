@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef LORIMET_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
 namespace brevant {
 
 namespace {
@@ -37,6 +41,14 @@ const QString& designFamily() {
   return family;
 }
 }  // namespace
+
+void loadSystemFonts() {
+#ifdef LORIMET_FONTCONFIG
+  FcInit();
+#endif
+}
+
+void prepareWindowFonts() { designFamily(); }
 
 QFont windowFont(double pointSize) {
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);

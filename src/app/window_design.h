@@ -13,6 +13,16 @@ namespace brevant {
 // one, else the system's sans serif.
 QFont windowFont(double pointSize = 8.25);
 
+// The system's font configuration and font list loaded (fontconfig's, on
+// Linux), which Qt otherwise loads when it first fills its font database;
+// on any thread, also before the application exists.
+void loadSystemFonts();
+
+// Fills the font database and finds the window's typeface, which the first
+// windowFont() otherwise does; safe on any thread once the application
+// exists, so start-up can do it on a worker while it does other work.
+void prepareWindowFonts();
+
 struct DesignScale {
   double x = 1.0;
   double y = 1.0;

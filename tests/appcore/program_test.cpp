@@ -183,4 +183,35 @@ TEST_F(ProgramTest, SinksOnAnyThreadNeverWaitForTheUi) {
   }
 }
 
+// The UI thread is the one the sinks were made on, wherever the program is
+// made (the window makes it on a worker while its controls are built): an
+// indicator switched on the UI thread is shown there at once, not posted
+// to a UI that would never get to it.
+TEST_F(ProgramTest, TheUiThreadIsWhereTheSinksWereMade) {
+  for (const bool onWorker : {false, true}) {
+    SCOPED_TRACE(onWorker ? "made on a worker" : "made on the UI thread");
+    program.reset();
+    std::vector<std::thread::id> lit;
+    ProgramSinks sinks;
+    sinks.post = [](std::function<void()>) {};  // the UI thread is busy in this test
+    sinks.lights = [&](std::int32_t) { lit.push_back(std::this_thread::get_id()); };
+    const auto makeProgram = [&] {
+      program =
+          std::make_unique<Program>(&card.device, 0, brevant::Settings{500, dir.str()}, std::move(sinks),
+                                    std::make_unique<testing_support::TestClock>(testing_support::at(0, 12, 0, 0)),
+                                    std::make_unique<testing_support::ManualTimerFactory>());
+    };
+    if (onWorker) {
+      std::thread(makeProgram).join();
+    } else {
+      makeProgram();
+    }
+    lit.clear();
+    program->armNow(brevant::Action{brevant::kOn, 3, 0, 0});
+    EXPECT_EQ(program->card()._card.digOuts, 0x04);
+    ASSERT_FALSE(lit.empty());
+    for (const auto& thread : lit) EXPECT_EQ(thread, std::this_thread::get_id());
+  }
+}
+
 }  // namespace

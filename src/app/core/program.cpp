@@ -13,7 +13,7 @@ Program::Program(tamsel::HidDevice* board, int cardAddress, const Settings& sett
     if (sinks.lightsOnAnyThread) {
       ui_.attachAnyThread();
     } else {
-      ui_.attach(sinks.post);
+      ui_.attach(sinks.post, sinks.uiThread);
     }
   }
   card_ = std::make_unique<tamsel::Card>(board, cardAddress);

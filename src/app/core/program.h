@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "app/core/settings.h"
 #include "card/card.h"
@@ -28,6 +29,9 @@ namespace brevant {
 struct ProgramSinks {
   // Runs work on the UI thread soon, without waiting, in the order posted.
   platform::UiCall::Poster post;
+  // The UI thread: where the sinks are made, so the program itself may be
+  // made on another thread.
+  std::thread::id uiThread = std::this_thread::get_id();
   // The output indicators; empty: none, and switching never waits for a UI.
   delFunct lights;
   // The "Inputs" page; empty: nothing shown, every successful read logged.
@@ -50,7 +54,7 @@ struct ProgramSinks {
 class Program {
  public:
   // For the opened `board` at `cardAddress` (kept by the caller as long as
-  // the program lives), on the UI thread: the card with its start-up
+  // the program lives), on the UI thread or any other: the card with its start-up
   // reports (and the crash guard's all-off report armed), the outputs with
   // their timers, the manual test, the poller (not yet polling) and the
   // sequencer, in that order. The clock and the timers are the system's
