@@ -12,11 +12,11 @@ struct SimulatedTime::TimerState {
   bool repeating = false;
   bool alive = true;
   bool running = false;
-  // These three are written under the timeline's mutex and read without it.
+  bool queued = false;  // has its entry in the queue, maybe one that no longer counts
+  // These three are written under the timeline and read without it.
   std::atomic<int> interval{0};
   std::atomic<std::uint64_t> generation{0};  // what the handler is told, as the contract has it
   std::atomic<Ticks> deadline{Ticks{0}};     // where the last start put the end of the countdown
-  std::uint64_t arming = 0;                  // which queue entry still counts; also moved by a restart
 
   int intervalNow() const { return interval.load(std::memory_order_acquire); }
   void nextGeneration() { generation.store(generation.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
@@ -26,29 +26,47 @@ namespace {
 
 Ticks millis(int ms) { return std::chrono::milliseconds(std::max(ms, 0)); }
 
+// The timeline whose expiries this thread is running, if any.
+thread_local const SimulatedTime* tRunning = nullptr;
+
 }  // namespace
+
+class SimulatedTime::Hold {
+ public:
+  explicit Hold(const SimulatedTime& time) : mutex_(tRunning == &time ? nullptr : &time.mutex_) {
+    if (mutex_ != nullptr) mutex_->lock();
+  }
+  ~Hold() {
+    if (mutex_ != nullptr) mutex_->unlock();
+  }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  std::mutex* const mutex_;
+};
 
 class SimulatedTimer final : public platform::Timer {
  public:
   SimulatedTimer(SimulatedTime& time, std::shared_ptr<SimulatedTime::TimerState> s) : time_(time), s_(std::move(s)) {}
   ~SimulatedTimer() override {
-    std::lock_guard lock(time_.mutex_);
+    const SimulatedTime::Hold hold(time_);
     s_->alive = false;
     s_->running = false;
   }
 
   void setInterval(int ms) override {
-    std::lock_guard lock(time_.mutex_);
+    const SimulatedTime::Hold hold(time_);
     s_->interval.store(ms, std::memory_order_release);
     if (s_->running && s_->repeating) time_.schedule(*s_, time_.now() + period());
   }
   int interval() const override { return s_->intervalNow(); }
   void start() override {
-    std::lock_guard lock(time_.mutex_);
+    const SimulatedTime::Hold hold(time_);
     arm(time_.now() + period());
   }
   void startFrom(platform::TimerClock::time_point from) override {
-    std::lock_guard lock(time_.mutex_);
+    const SimulatedTime::Hold hold(time_);
     // Virtual time stands in for the steady clock's count.
     const Ticks due = std::chrono::duration_cast<Ticks>(from.time_since_epoch()) + period();
     const Ticks now = time_.now();
@@ -59,10 +77,9 @@ class SimulatedTimer final : public platform::Timer {
         std::chrono::duration_cast<platform::TimerClock::duration>(s_->deadline.load(std::memory_order_acquire)));
   }
   void stop() override {
-    std::lock_guard lock(time_.mutex_);
+    const SimulatedTime::Hold hold(time_);
     s_->nextGeneration();
-    ++s_->arming;
-    s_->running = false;
+    s_->running = false;  // its entry, if any, no longer counts
   }
   std::uint64_t generation() const override { return s_->generation.load(std::memory_order_acquire); }
 
@@ -72,7 +89,6 @@ class SimulatedTimer final : public platform::Timer {
     s_->nextGeneration();
     if (time_.shutDown_) {
       s_->running = false;
-      ++s_->arming;
       return;
     }
     s_->running = true;
@@ -96,11 +112,10 @@ class SimulatedTimerFactory final : public platform::TimerFactory {
   std::unique_ptr<platform::Timer> makeOneShot(platform::TimerHandler h) override { return make(std::move(h), false); }
   std::unique_ptr<platform::Timer> makeRepeating(platform::TimerHandler h) override { return make(std::move(h), true); }
   void shutdown() override {
-    std::lock_guard lock(time_.mutex_);
+    const SimulatedTime::Hold hold(time_);
     time_.shutDown_ = true;
     for (const auto& s : time_.timers_) {
       if (s->running) s->nextGeneration();
-      ++s->arming;
       s->running = false;
     }
   }
@@ -111,7 +126,7 @@ class SimulatedTimerFactory final : public platform::TimerFactory {
     s->handler = std::move(h);
     s->repeating = repeating;
     {
-      std::lock_guard lock(time_.mutex_);
+      const SimulatedTime::Hold hold(time_);
       time_.timers_.push_back(s);
     }
     return std::make_unique<SimulatedTimer>(time_, std::move(s));
@@ -141,12 +156,12 @@ class SimulatedClock final : public platform::Clock {
 Ticks SimulatedTime::now() const { return now_.load(std::memory_order_acquire); }
 
 void SimulatedTime::endAt(Ticks end) {
-  std::lock_guard lock(mutex_);
+  const Hold hold(*this);
   end_ = end;
 }
 
 bool SimulatedTime::ended() const {
-  std::lock_guard lock(mutex_);
+  const Hold hold(*this);
   return ended_;
 }
 
@@ -157,30 +172,60 @@ std::unique_ptr<platform::TimerFactory> SimulatedTime::makeTimers() {
 }
 
 void SimulatedTime::schedule(TimerState& timer, Ticks due) {
-  ++timer.arming;
   timer.deadline.store(due, std::memory_order_release);
-  queue_.push({due, order_++, &timer, timer.arming});
+  if (timer.queued) unqueue(timer);
+  // The latest arming goes after every entry due no later than it.
+  const Expiry e{due, order_++, &timer};
+  queue_.push_back(e);
+  std::size_t at = queue_.size() - 1;
+  for (; at > head_ && queue_[at - 1].due > due; --at) queue_[at] = queue_[at - 1];
+  queue_[at] = e;
+  timer.queued = true;
+}
+
+void SimulatedTime::unqueue(TimerState& timer) {
+  const auto first = queue_.begin() + static_cast<std::ptrdiff_t>(head_);
+  queue_.erase(std::find_if(first, queue_.end(), [&timer](const Expiry& e) { return e.timer == &timer; }));
+  timer.queued = false;
+}
+
+SimulatedTime::Expiry SimulatedTime::popEarliest() {
+  const Expiry e = queue_[head_++];
+  e.timer->queued = false;
+  if (head_ == queue_.size()) {
+    queue_.clear();
+    head_ = 0;
+  } else if (head_ >= 32 && 2 * head_ >= queue_.size()) {
+    // What was taken is dropped now and then, a few entries moved each time.
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
+  return e;
 }
 
 void SimulatedTime::runUntil(Ticks until) {
-  std::unique_lock lock(mutex_);
-  while (!queue_.empty() && queue_.top().due < until) {
-    const Expiry e = queue_.top();
-    queue_.pop();
+  const Hold hold(*this);
+  // Handlers run under the hold; their timer calls find it held.
+  struct Running {
+    const SimulatedTime* const outer = tRunning;
+    explicit Running(const SimulatedTime* time) { tRunning = time; }
+    ~Running() { tRunning = outer; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+  } running(this);
+  while (head_ < queue_.size() && queue_[head_].due < until) {
+    const Expiry e = popEarliest();
     TimerState& s = *e.timer;
-    // Stopped, restarted or gone since it was armed: that countdown is over.
-    if (!s.alive || !s.running || s.arming != e.arming || shutDown_) continue;
+    // Stopped or gone since it was armed: that countdown is over.
+    if (!s.alive || !s.running || shutDown_) continue;
     if (e.due > now()) now_.store(e.due, std::memory_order_release);
     if (s.repeating) {
       schedule(s, e.due + std::max(millis(s.intervalNow()), Ticks(std::chrono::milliseconds(1))));
     } else {
       s.running = false;
     }
-    const std::uint64_t generation = s.generation.load(std::memory_order_relaxed);
-    lock.unlock();
     // The handler may start and stop timers, this one included.
-    s.handler(generation);
-    lock.lock();
+    s.handler(s.generation.load(std::memory_order_relaxed));
   }
   if (until > now()) now_.store(until, std::memory_order_release);
 }
@@ -190,7 +235,7 @@ bool SimulatedTime::sleepUntilNextSecond(platform::StopRequest& stop) {
   Ticks next;
   bool last = false;
   {
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this);
     next = std::chrono::floor<std::chrono::seconds>(now()) + std::chrono::seconds(1);
     if (end_ && next >= *end_) {
       next = *end_;
@@ -200,7 +245,7 @@ bool SimulatedTime::sleepUntilNextSecond(platform::StopRequest& stop) {
   runUntil(next);
   if (last) {
     {
-      std::lock_guard lock(mutex_);
+      const Hold hold(*this);
       ended_ = true;
     }
     stop.request();

@@ -4,13 +4,17 @@
 // expiry due before the next second, in time order, on the sleeping thread,
 // and then moves the time on. So a day plays in no time and the order of
 // every tick and expiry is the same on every run.
+//
+// The sleeping thread holds the timeline while it runs the expiries, so a
+// handler's own timer calls take no lock; another thread's call waits for
+// the end of that run. A handler must therefore never wait for a thread
+// that uses these timers.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <queue>
 #include <vector>
 
 #include "platform/clock.h"
@@ -50,7 +54,7 @@ class SimulatedTime {
   // Why a sleep ends: the end of the simulation requests the stop.
   bool sleepUntilNextSecond(platform::StopRequest& stop);
 
-  struct TimerState;  // one timer's countdown, shared with its queue entries
+  struct TimerState;  // one timer's countdown, shared with its queue entry
 
  private:
   friend class SimulatedTimer;
@@ -60,28 +64,32 @@ class SimulatedTime {
     Ticks due;
     std::uint64_t order;  // arming order: ties go first come, first served
     TimerState* timer;    // kept by timers_ for as long as this object lives
-    std::uint64_t arming;
   };
-  struct Later {
-    bool operator()(const Expiry& a, const Expiry& b) const {
-      return a.due != b.due ? a.due > b.due : a.order > b.order;
-    }
-  };
+  // The timeline's lock, unless this thread already holds it: runUntil
+  // holds it through every handler, whose own timer calls then take no lock.
+  class Hold;
 
-  // Under mutex_.
+  // Under the timeline. Each timer has one entry at most, moved when it is
+  // armed again, so the queue never outgrows the timers.
   void schedule(TimerState& timer, Ticks due);
+  void unqueue(TimerState& timer);
+  Expiry popEarliest();
 
-  // Written under mutex_; read without it, as every expiry's handler asks
-  // the time and its timers' state several times.
   mutable std::mutex mutex_;
+  // Written under the timeline; read without it by other threads, which
+  // ask the time and a timer's state while a handler may be running.
   std::atomic<Ticks> now_;
   const LocalDay* const day_;
   std::optional<Ticks> end_;
   bool ended_ = false;
   bool shutDown_ = false;
   std::uint64_t order_ = 0;
-  std::priority_queue<Expiry, std::vector<Expiry>, Later> queue_;
-  // Every timer's state, also after the timer has gone: an expiry in the
+  // Sorted by due, then order, from head_ on: the earliest is taken by
+  // moving head_, and a new arming (most often the latest) goes in from
+  // the back.
+  std::vector<Expiry> queue_;
+  std::size_t head_ = 0;
+  // Every timer's state, also after the timer has gone: an entry in the
   // queue or a handler under way may still point to it.
   std::vector<std::shared_ptr<TimerState>> timers_;
 };
