@@ -75,7 +75,8 @@ TimelineResult playTimeline(const std::filesystem::path& file, const LocaleForms
     sink(e);
   };
   // No poll, no input log, no lock file: the poller is made but never started.
-  Program program(&board, 0, Settings{}, std::move(sinks), time.makeClock(), time.makeTimers());
+  Program program(&board, 0, Settings{}, std::move(sinks), time.makeClock(), time.makeTimers(),
+                  tamsel::CardKind::Simulation);
 
   result.load = program.load(file, locale, Pipes::ReadToEnd);
   if (!result.load.table) return result;
