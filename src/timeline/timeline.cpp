@@ -1,5 +1,6 @@
 #include "timeline/timeline.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,7 @@ class RecordingBoard final : public tamsel::HidDevice {
     if (!recording_) return true;  // the start-up reports, the same for every file
     // One event filled in again for each report: a day has millions.
     report_.at = time_.now();
-    std::copy(r, r + tamsel::kReportSize, report_.report.begin());
+    std::memcpy(report_.report.data(), r, tamsel::kReportSize);  // a fixed copy, no call
     sink_(report_);
     return true;
   }
