@@ -13,7 +13,7 @@ struct SimulatedTime::TimerState {
   bool alive = true;
   bool running = false;
   bool queued = false;  // has its entry in the queue, maybe one that no longer counts
-  // These three are written under the timeline and read without it.
+  // These three are written under the timeline's mutex and read without it.
   std::atomic<int> interval{0};
   std::atomic<std::uint64_t> generation{0};  // what the handler is told, as the contract has it
   std::atomic<Ticks> deadline{Ticks{0}};     // where the last start put the end of the countdown
@@ -26,47 +26,29 @@ namespace {
 
 Ticks millis(int ms) { return std::chrono::milliseconds(std::max(ms, 0)); }
 
-// The timeline whose expiries this thread is running, if any.
-thread_local const SimulatedTime* tRunning = nullptr;
-
 }  // namespace
-
-class SimulatedTime::Hold {
- public:
-  explicit Hold(const SimulatedTime& time) : mutex_(tRunning == &time ? nullptr : &time.mutex_) {
-    if (mutex_ != nullptr) mutex_->lock();
-  }
-  ~Hold() {
-    if (mutex_ != nullptr) mutex_->unlock();
-  }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
- private:
-  std::mutex* const mutex_;
-};
 
 class SimulatedTimer final : public platform::Timer {
  public:
   SimulatedTimer(SimulatedTime& time, std::shared_ptr<SimulatedTime::TimerState> s) : time_(time), s_(std::move(s)) {}
   ~SimulatedTimer() override {
-    const SimulatedTime::Hold hold(time_);
+    std::lock_guard lock(time_.mutex_);
     s_->alive = false;
     s_->running = false;
   }
 
   void setInterval(int ms) override {
-    const SimulatedTime::Hold hold(time_);
+    std::lock_guard lock(time_.mutex_);
     s_->interval.store(ms, std::memory_order_release);
     if (s_->running && s_->repeating) time_.schedule(*s_, time_.now() + period());
   }
   int interval() const override { return s_->intervalNow(); }
   void start() override {
-    const SimulatedTime::Hold hold(time_);
+    std::lock_guard lock(time_.mutex_);
     arm(time_.now() + period());
   }
   void startFrom(platform::TimerClock::time_point from) override {
-    const SimulatedTime::Hold hold(time_);
+    std::lock_guard lock(time_.mutex_);
     // Virtual time stands in for the steady clock's count.
     const Ticks due = std::chrono::duration_cast<Ticks>(from.time_since_epoch()) + period();
     const Ticks now = time_.now();
@@ -77,7 +59,7 @@ class SimulatedTimer final : public platform::Timer {
         std::chrono::duration_cast<platform::TimerClock::duration>(s_->deadline.load(std::memory_order_acquire)));
   }
   void stop() override {
-    const SimulatedTime::Hold hold(time_);
+    std::lock_guard lock(time_.mutex_);
     s_->nextGeneration();
     s_->running = false;  // its entry, if any, no longer counts
   }
@@ -112,7 +94,7 @@ class SimulatedTimerFactory final : public platform::TimerFactory {
   std::unique_ptr<platform::Timer> makeOneShot(platform::TimerHandler h) override { return make(std::move(h), false); }
   std::unique_ptr<platform::Timer> makeRepeating(platform::TimerHandler h) override { return make(std::move(h), true); }
   void shutdown() override {
-    const SimulatedTime::Hold hold(time_);
+    std::lock_guard lock(time_.mutex_);
     time_.shutDown_ = true;
     for (const auto& s : time_.timers_) {
       if (s->running) s->nextGeneration();
@@ -126,7 +108,7 @@ class SimulatedTimerFactory final : public platform::TimerFactory {
     s->handler = std::move(h);
     s->repeating = repeating;
     {
-      const SimulatedTime::Hold hold(time_);
+      std::lock_guard lock(time_.mutex_);
       time_.timers_.push_back(s);
     }
     return std::make_unique<SimulatedTimer>(time_, std::move(s));
@@ -156,12 +138,12 @@ class SimulatedClock final : public platform::Clock {
 Ticks SimulatedTime::now() const { return now_.load(std::memory_order_acquire); }
 
 void SimulatedTime::endAt(Ticks end) {
-  const Hold hold(*this);
+  std::lock_guard lock(mutex_);
   end_ = end;
 }
 
 bool SimulatedTime::ended() const {
-  const Hold hold(*this);
+  std::lock_guard lock(mutex_);
   return ended_;
 }
 
@@ -204,15 +186,7 @@ SimulatedTime::Expiry SimulatedTime::popEarliest() {
 }
 
 void SimulatedTime::runUntil(Ticks until) {
-  const Hold hold(*this);
-  // Handlers run under the hold; their timer calls find it held.
-  struct Running {
-    const SimulatedTime* const outer = tRunning;
-    explicit Running(const SimulatedTime* time) { tRunning = time; }
-    ~Running() { tRunning = outer; }
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
-  } running(this);
+  std::unique_lock lock(mutex_);
   while (head_ < queue_.size() && queue_[head_].due < until) {
     const Expiry e = popEarliest();
     TimerState& s = *e.timer;
@@ -224,8 +198,12 @@ void SimulatedTime::runUntil(Ticks until) {
     } else {
       s.running = false;
     }
-    // The handler may start and stop timers, this one included.
-    s.handler(s.generation.load(std::memory_order_relaxed));
+    const std::uint64_t generation = s.generation.load(std::memory_order_relaxed);
+    // Not under the timeline: the handler may take a lock whose holder
+    // waits for the timeline (an output's, held while it arms its timers).
+    lock.unlock();
+    s.handler(generation);
+    lock.lock();
   }
   if (until > now()) now_.store(until, std::memory_order_release);
 }
@@ -235,7 +213,7 @@ bool SimulatedTime::sleepUntilNextSecond(platform::StopRequest& stop) {
   Ticks next;
   bool last = false;
   {
-    const Hold hold(*this);
+    std::lock_guard lock(mutex_);
     next = std::chrono::floor<std::chrono::seconds>(now()) + std::chrono::seconds(1);
     if (end_ && next >= *end_) {
       next = *end_;
@@ -245,7 +223,7 @@ bool SimulatedTime::sleepUntilNextSecond(platform::StopRequest& stop) {
   runUntil(next);
   if (last) {
     {
-      const Hold hold(*this);
+      std::lock_guard lock(mutex_);
       ended_ = true;
     }
     stop.request();

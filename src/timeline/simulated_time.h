@@ -4,11 +4,6 @@
 // expiry due before the next second, in time order, on the sleeping thread,
 // and then moves the time on. So a day plays in no time and the order of
 // every tick and expiry is the same on every run.
-//
-// The sleeping thread holds the timeline while it runs the expiries, so a
-// handler's own timer calls take no lock; another thread's call waits for
-// the end of that run. A handler must therefore never wait for a thread
-// that uses these timers.
 
 #include <atomic>
 #include <cstdint>
@@ -65,19 +60,15 @@ class SimulatedTime {
     std::uint64_t order;  // arming order: ties go first come, first served
     TimerState* timer;    // kept by timers_ for as long as this object lives
   };
-  // The timeline's lock, unless this thread already holds it: runUntil
-  // holds it through every handler, whose own timer calls then take no lock.
-  class Hold;
-
-  // Under the timeline. Each timer has one entry at most, moved when it is
+  // Under mutex_. Each timer has one entry at most, moved when it is
   // armed again, so the queue never outgrows the timers.
   void schedule(TimerState& timer, Ticks due);
   void unqueue(TimerState& timer);
   Expiry popEarliest();
 
+  // Written under mutex_; read without it, as every expiry's handler asks
+  // the time and its timers' state several times.
   mutable std::mutex mutex_;
-  // Written under the timeline; read without it by other threads, which
-  // ask the time and a timer's state while a handler may be running.
   std::atomic<Ticks> now_;
   const LocalDay* const day_;
   std::optional<Ticks> end_;
