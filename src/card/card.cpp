@@ -14,10 +14,17 @@ std::atomic<Card*> liveCard_ = nullptr;
 
 // Counted before the check of `closed_`, so that emergencyOff, which sets it
 // first, either sees the write coming or the write sees it closed.
+// Null: a card that no dying process switches off counts nothing.
 struct WriteInFlight {
-  explicit WriteInFlight(std::atomic<int>& n) : n_(n) { ++n_; }
-  ~WriteInFlight() { --n_; }
-  std::atomic<int>& n_;
+  explicit WriteInFlight(std::atomic<int>* n) : n_(n) {
+    if (n_ != nullptr) ++*n_;
+  }
+  ~WriteInFlight() {
+    if (n_ != nullptr) --*n_;
+  }
+  WriteInFlight(const WriteInFlight&) = delete;
+  WriteInFlight& operator=(const WriteInFlight&) = delete;
+  std::atomic<int>* const n_;
 };
 
 }  // namespace
@@ -34,7 +41,8 @@ void buildOutputReport(const usb_K8055& record, std::int32_t code, Report& out) 
   out[8] = record.out8;
 }
 
-Card::Card(HidDevice* board, std::int32_t address) {
+Card::Card(HidDevice* board, std::int32_t address, CardKind kind)
+    : mutCard(kind == CardKind::Board ? Inheritance::Wanted : Inheritance::None), kind_(kind) {
   _card.handle = board;
   _card.address = address;
   liveCard_ = this;
@@ -73,7 +81,7 @@ bool Card::waitForInputReport() {
 }
 
 std::int32_t Card::VK_Write(std::int32_t code) {
-  const WriteInFlight counted(writesInFlight_);
+  const WriteInFlight counted(kind_ == CardKind::Board ? &writesInFlight_ : nullptr);
   if (closed_ || _card.handle == nullptr) return -1;
   Report out;
   buildOutputReport(_card, code, out);
@@ -122,6 +130,7 @@ void Card::closeCard() {
 }
 
 void Card::armEmergencyOff() {
+  if (kind_ != CardKind::Board) return;
   std::lock_guard lock(mutCard);
   buildOutputReport(_card, command::kSetOutputs, emergencyReport_);
   emergencyReport_[2] = 0;

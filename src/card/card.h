@@ -42,12 +42,18 @@ inline constexpr std::int32_t kSetOutputs = 5;
 // Fills a report from a record as it stands.
 void buildOutputReport(const usb_K8055& record, std::int32_t code, Report& out);
 
+// What the card's board is. A board's card lock inherits priority, and a
+// dying process switches the board off. A simulation's board records what
+// it is sent and has nothing to switch off: its card takes a plain lock,
+// prepares no all-off report and counts no write for one.
+enum class CardKind { Board, Simulation };
+
 class Card {
  public:
   // The card on an opened board (null: none, every exchange refuses). It is
   // the process's live card, the one emergencyOff switches off, until it
   // goes; at most one lives at a time.
-  explicit Card(HidDevice* board, std::int32_t address = 0);
+  explicit Card(HidDevice* board, std::int32_t address = 0, CardKind kind = CardKind::Board);
   ~Card();
   Card(const Card&) = delete;
   Card& operator=(const Card&) = delete;
@@ -83,7 +89,7 @@ class Card {
 
   // Prepares the all-off report that emergencyOff sends, from the record as
   // it stands after the start-up reports; before this, emergencyOff does
-  // nothing.
+  // nothing. A simulation's card prepares none.
   void armEmergencyOff();
   // For a process that is dying (a crash signal): marks the card closed, so
   // every later VK_Read and VK_Write refuses, waits a little for a report
@@ -102,12 +108,14 @@ class Card {
   // The record, as the board was last told and last read.
   usb_K8055 _card{};
   // Every exchange with the board after start-up, with the change of the
-  // record that goes with it, happens under this lock. Its holder inherits
-  // the priority of the run thread when that waits for it.
+  // record that goes with it, happens under this lock. On a board its
+  // holder inherits the priority of the run thread when that waits for it.
   InheritingMutex mutCard;
 
  private:
   std::int32_t failed();
+
+  const CardKind kind_;
 
   // Set under mutCard by closeCard, and without it by a dying process.
   std::atomic<bool> closed_ = false;

@@ -4,14 +4,18 @@
 // real-time run thread must not wait while a blink handler of normal
 // priority, holding the lock, is itself kept off the CPU by other work.
 // Lockable like std::mutex, so std::lock_guard and std::unique_lock take it.
+// A card that no real-time thread waits for (a simulation, all on one
+// thread) asks for a plain lock, which costs less to take.
 
 #include <memory>
 
 namespace tamsel {
 
+enum class Inheritance { Wanted, None };
+
 class InheritingMutex {
  public:
-  InheritingMutex();
+  explicit InheritingMutex(Inheritance wanted = Inheritance::Wanted);
   ~InheritingMutex();
   InheritingMutex(const InheritingMutex&) = delete;
   InheritingMutex& operator=(const InheritingMutex&) = delete;
@@ -20,7 +24,7 @@ class InheritingMutex {
   bool try_lock();
   void unlock();
 
-  // True where the platform granted priority inheritance; a plain mutex
+  // True where it was wanted and the platform granted it; a plain mutex
   // otherwise (Windows lends its own boost to holders of a waited-on lock).
   bool inheritsPriority() const { return inherits_; }
 

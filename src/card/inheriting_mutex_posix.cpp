@@ -10,7 +10,11 @@ struct InheritingMutex::Native {
   pthread_mutex_t mutex;
 };
 
-InheritingMutex::InheritingMutex() : native_(std::make_unique<Native>()) {
+InheritingMutex::InheritingMutex(Inheritance wanted) : native_(std::make_unique<Native>()) {
+  if (wanted == Inheritance::None) {
+    pthread_mutex_init(&native_->mutex, nullptr);
+    return;
+  }
   pthread_mutexattr_t attr;
   pthread_mutexattr_init(&attr);
   inherits_ = pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_INHERIT) == 0 &&

@@ -8,7 +8,7 @@ struct InheritingMutex::Native {
   std::mutex mutex;
 };
 
-InheritingMutex::InheritingMutex() : native_(std::make_unique<Native>()) {}
+InheritingMutex::InheritingMutex(Inheritance) : native_(std::make_unique<Native>()) {}
 InheritingMutex::~InheritingMutex() = default;
 void InheritingMutex::lock() { native_->mutex.lock(); }
 bool InheritingMutex::try_lock() { return native_->mutex.try_lock(); }

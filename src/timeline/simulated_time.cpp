@@ -12,11 +12,11 @@ struct SimulatedTime::TimerState {
   bool repeating = false;
   bool alive = true;
   bool running = false;
+  bool queued = false;  // has its entry in the queue, maybe one that no longer counts
   // These three are written under the timeline's mutex and read without it.
   std::atomic<int> interval{0};
   std::atomic<std::uint64_t> generation{0};  // what the handler is told, as the contract has it
   std::atomic<Ticks> deadline{Ticks{0}};     // where the last start put the end of the countdown
-  std::uint64_t arming = 0;                  // which queue entry still counts; also moved by a restart
 
   int intervalNow() const { return interval.load(std::memory_order_acquire); }
   void nextGeneration() { generation.store(generation.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
@@ -61,8 +61,7 @@ class SimulatedTimer final : public platform::Timer {
   void stop() override {
     std::lock_guard lock(time_.mutex_);
     s_->nextGeneration();
-    ++s_->arming;
-    s_->running = false;
+    s_->running = false;  // its entry, if any, no longer counts
   }
   std::uint64_t generation() const override { return s_->generation.load(std::memory_order_acquire); }
 
@@ -72,7 +71,6 @@ class SimulatedTimer final : public platform::Timer {
     s_->nextGeneration();
     if (time_.shutDown_) {
       s_->running = false;
-      ++s_->arming;
       return;
     }
     s_->running = true;
@@ -100,7 +98,6 @@ class SimulatedTimerFactory final : public platform::TimerFactory {
     time_.shutDown_ = true;
     for (const auto& s : time_.timers_) {
       if (s->running) s->nextGeneration();
-      ++s->arming;
       s->running = false;
     }
   }
@@ -157,19 +154,44 @@ std::unique_ptr<platform::TimerFactory> SimulatedTime::makeTimers() {
 }
 
 void SimulatedTime::schedule(TimerState& timer, Ticks due) {
-  ++timer.arming;
   timer.deadline.store(due, std::memory_order_release);
-  queue_.push({due, order_++, &timer, timer.arming});
+  if (timer.queued) unqueue(timer);
+  // The latest arming goes after every entry due no later than it.
+  const Expiry e{due, order_++, &timer};
+  queue_.push_back(e);
+  std::size_t at = queue_.size() - 1;
+  for (; at > head_ && queue_[at - 1].due > due; --at) queue_[at] = queue_[at - 1];
+  queue_[at] = e;
+  timer.queued = true;
+}
+
+void SimulatedTime::unqueue(TimerState& timer) {
+  const auto first = queue_.begin() + static_cast<std::ptrdiff_t>(head_);
+  queue_.erase(std::find_if(first, queue_.end(), [&timer](const Expiry& e) { return e.timer == &timer; }));
+  timer.queued = false;
+}
+
+SimulatedTime::Expiry SimulatedTime::popEarliest() {
+  const Expiry e = queue_[head_++];
+  e.timer->queued = false;
+  if (head_ == queue_.size()) {
+    queue_.clear();
+    head_ = 0;
+  } else if (head_ >= 32 && 2 * head_ >= queue_.size()) {
+    // What was taken is dropped now and then, a few entries moved each time.
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
+  return e;
 }
 
 void SimulatedTime::runUntil(Ticks until) {
   std::unique_lock lock(mutex_);
-  while (!queue_.empty() && queue_.top().due < until) {
-    const Expiry e = queue_.top();
-    queue_.pop();
+  while (head_ < queue_.size() && queue_[head_].due < until) {
+    const Expiry e = popEarliest();
     TimerState& s = *e.timer;
-    // Stopped, restarted or gone since it was armed: that countdown is over.
-    if (!s.alive || !s.running || s.arming != e.arming || shutDown_) continue;
+    // Stopped or gone since it was armed: that countdown is over.
+    if (!s.alive || !s.running || shutDown_) continue;
     if (e.due > now()) now_.store(e.due, std::memory_order_release);
     if (s.repeating) {
       schedule(s, e.due + std::max(millis(s.intervalNow()), Ticks(std::chrono::milliseconds(1))));
@@ -177,8 +199,9 @@ void SimulatedTime::runUntil(Ticks until) {
       s.running = false;
     }
     const std::uint64_t generation = s.generation.load(std::memory_order_relaxed);
+    // Not under the timeline: the handler may take a lock whose holder
+    // waits for the timeline (an output's, held while it arms its timers).
     lock.unlock();
-    // The handler may start and stop timers, this one included.
     s.handler(generation);
     lock.lock();
   }

@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <queue>
 #include <vector>
 
 #include "platform/clock.h"
@@ -50,7 +49,7 @@ class SimulatedTime {
   // Why a sleep ends: the end of the simulation requests the stop.
   bool sleepUntilNextSecond(platform::StopRequest& stop);
 
-  struct TimerState;  // one timer's countdown, shared with its queue entries
+  struct TimerState;  // one timer's countdown, shared with its queue entry
 
  private:
   friend class SimulatedTimer;
@@ -60,16 +59,12 @@ class SimulatedTime {
     Ticks due;
     std::uint64_t order;  // arming order: ties go first come, first served
     TimerState* timer;    // kept by timers_ for as long as this object lives
-    std::uint64_t arming;
   };
-  struct Later {
-    bool operator()(const Expiry& a, const Expiry& b) const {
-      return a.due != b.due ? a.due > b.due : a.order > b.order;
-    }
-  };
-
-  // Under mutex_.
+  // Under mutex_. Each timer has one entry at most, moved when it is
+  // armed again, so the queue never outgrows the timers.
   void schedule(TimerState& timer, Ticks due);
+  void unqueue(TimerState& timer);
+  Expiry popEarliest();
 
   // Written under mutex_; read without it, as every expiry's handler asks
   // the time and its timers' state several times.
@@ -80,8 +75,12 @@ class SimulatedTime {
   bool ended_ = false;
   bool shutDown_ = false;
   std::uint64_t order_ = 0;
-  std::priority_queue<Expiry, std::vector<Expiry>, Later> queue_;
-  // Every timer's state, also after the timer has gone: an expiry in the
+  // Sorted by due, then order, from head_ on: the earliest is taken by
+  // moving head_, and a new arming (most often the latest) goes in from
+  // the back.
+  std::vector<Expiry> queue_;
+  std::size_t head_ = 0;
+  // Every timer's state, also after the timer has gone: an entry in the
   // queue or a handler under way may still point to it.
   std::vector<std::shared_ptr<TimerState>> timers_;
 };

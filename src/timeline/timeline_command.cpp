@@ -109,12 +109,12 @@ int playAndPrint(const TimelineCommandLine& o, const std::string& file) {
     used = 0;
   };
   const LocalDay today = LocalDay::today();
-  const std::int64_t midnight = today.midnight() * 1000000;
+  TraceLineWriter writer(today.midnight() * 1000000);
   TimelinePicture picture(today);
   const bool drawing = !o.svg.empty();
   const TimelineSink sink = [&](const TimelineEvent& e) {
     if (used > buffer.size() - kTraceLineRoom) flush();
-    used = static_cast<std::size_t>(writeTraceLine(lines + used, e, midnight) - lines);
+    used = static_cast<std::size_t>(writer.write(lines + used, e) - lines);
     if (drawing) picture.add(e);
   };
   const TimelineResult r = playTimeline(sequencePath(file), LocaleForms::fromSystem(), o.play, sink, today);

@@ -100,12 +100,24 @@ const char* endText(RunEnd end) {
   }
 }
 
-// Epoch microseconds: the seconds, then six digits two at a time. Half
-// the work of converting the whole count, on every line of a day.
-char* micros(char* p, char* end, std::int64_t n) {
+// Epoch microseconds: the seconds (from `last` while they are its), then
+// six digits two at a time. Half the work of converting the whole count,
+// on every line of a day.
+char* micros(char* p, char* end, std::int64_t n, TraceLineWriter::Second* last) {
   constexpr std::int64_t kMillion = 1000000;
   if (n < kMillion) return number(p, end, n);
-  p = number(p, end, n / kMillion);
+  const std::int64_t seconds = n / kMillion;
+  if (last == nullptr) {
+    p = number(p, end, seconds);
+  } else {
+    if (seconds != last->second) {
+      last->second = seconds;
+      last->length = static_cast<std::size_t>(number(last->text, std::end(last->text), seconds) - last->text);
+    }
+    // The whole text in one fixed copy: the room has far more left.
+    std::memcpy(p, last->text, sizeof last->text);
+    p += last->length;
+  }
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -130,8 +142,9 @@ constexpr SpacedHex spacedHex() {
 }
 constexpr SpacedHex kSpacedHex = spacedHex();
 
-char* putLine(char* p, char* end, const TimelineEvent& e, std::int64_t midnight, int address) {
-  p = micros(p, end, midnight + std::chrono::duration_cast<std::chrono::microseconds>(e.at).count());
+char* putLine(char* p, char* end, const TimelineEvent& e, std::int64_t midnight, int address,
+              TraceLineWriter::Second* last = nullptr) {
+  p = micros(p, end, midnight + std::chrono::duration_cast<std::chrono::microseconds>(e.at).count(), last);
   *p++ = ' ';
   if (address >= 0 && address <= 9) {
     *p++ = static_cast<char>('0' + address);
@@ -187,6 +200,12 @@ void appendTraceLine(std::string& out, const TimelineEvent& e, std::int64_t midn
 
 char* writeTraceLine(char* out, const TimelineEvent& e, std::int64_t midnight, int address) {
   char* p = putLine(out, out + kTraceLineRoom, e, midnight, address);
+  *p++ = '\n';
+  return p;
+}
+
+char* TraceLineWriter::write(char* out, const TimelineEvent& e) {
+  char* p = putLine(out, out + kTraceLineRoom, e, midnight_, address_, &second_);
   *p++ = '\n';
   return p;
 }

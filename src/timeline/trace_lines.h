@@ -34,4 +34,24 @@ inline constexpr std::size_t kTraceLineRoom = 192;
 // bytes left; returns the end of what was written.
 char* writeTraceLine(char* out, const TimelineEvent& e, std::int64_t midnight, int address = 0);
 
+// Writes lines as writeTraceLine does, with the digits of the epoch's
+// second made once for all the lines of that second: a busy day has some
+// eighty lines a second.
+class TraceLineWriter {
+ public:
+  explicit TraceLineWriter(std::int64_t midnight, int address = 0) : midnight_(midnight), address_(address) {}
+  char* write(char* out, const TimelineEvent& e);
+
+  struct Second {
+    std::int64_t second = -1;  // no line's: below a second its digits are written whole
+    char text[24];
+    std::size_t length = 0;
+  };
+
+ private:
+  std::int64_t midnight_;
+  int address_;
+  Second second_;
+};
+
 }  // namespace brevant::timeline

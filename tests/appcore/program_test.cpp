@@ -83,6 +83,14 @@ TEST_F(ProgramTest, StartsTheBoardWithEveryOutputOff) {
   EXPECT_EQ(program->sequencer().state(), brevant::RunState::NoFile);
 }
 
+#ifndef _WIN32  // where Windows lends its own boost instead
+// A real run's card lock lends its holder the run thread's priority.
+TEST_F(ProgramTest, ABoardsCardLockInheritsPriority) {
+  make();
+  EXPECT_TRUE(program->card().mutCard.inheritsPriority());
+}
+#endif
+
 // Each load reaches the run sink as a change of state: the status it shows,
 // and the Run buttons as the state has them afterwards.
 TEST_F(ProgramTest, LoadsReachTheRunSinkAsChangesOfState) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -106,6 +107,47 @@ TEST_F(EmergencyOff, ACardThatWentIsNotSwitchedOff) {
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back(), kRunning);
 }
+
+// A board's card guards the board for a crash and lends the card lock's
+// holder the run thread's priority; a simulation's card, whose board only
+// records, does neither and takes the cheaper plain lock.
+struct KindCase {
+  const char* name;
+  tamsel::CardKind kind;
+  bool inherits;
+  std::vector<std::string> last;  // the reports after start-up, a crash included
+};
+
+class CardKinds : public EmergencyOff, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(CardKinds, OnlyABoardsCardIsSwitchedOffByACrash) {
+  const KindCase& c = GetParam();
+  card = std::make_unique<tamsel::Card>(board.get(), 0, c.kind);
+  card->_card.out7 = card->_card.out8 = 16;
+  card->_card.digOuts = 0x81;
+  card->VK_Write(5);
+  card->armEmergencyOff();
+#ifndef _WIN32
+  EXPECT_EQ(card->mutCard.inheritsPriority(), c.inherits);
+#endif
+  {
+    std::lock_guard lock(card->mutCard);  // still a lock for either kind
+    bool other = true;
+    std::thread([&] { other = card->mutCard.try_lock(); }).join();
+    EXPECT_FALSE(other);
+  }
+  tamsel::emergencyOff();
+  std::vector<std::string> got = outs();
+  ASSERT_FALSE(got.empty());
+  got.erase(got.begin(), got.begin() + 2);  // the fixture's two reports
+  EXPECT_EQ(got, c.last);
+  EXPECT_EQ(card->cardClosed(), c.kind == tamsel::CardKind::Board);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CardKinds,
+                         ::testing::Values(KindCase{"Board", tamsel::CardKind::Board, true, {kRunning, kAllOff}},
+                                           KindCase{"Simulation", tamsel::CardKind::Simulation, false, {kRunning}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Crashes in a child process: the board's last report is the all-off one,
 // and the child still dies of what killed it.

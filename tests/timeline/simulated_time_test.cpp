@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,107 @@ TEST_F(SimulatedTimeTest, ARepeatingTimerRearmsAndAShutDownEndsEverything) {
   r->start();
   time.runUntil(seconds(13));
   EXPECT_EQ(log.size(), 3u) << "after the shutdown a timer stays stopped";
+}
+
+// Timers a, b and c, all armed at 10.000 (a 300 ms, b 500, c 700), then
+// changed at 10.100 as each row says: a timer armed again expires once, at
+// its new time, and among those due at one moment in the order last armed.
+struct Rearm {
+  const char* name;
+  void (*change)(brevant::platform::Timer& a, brevant::platform::Timer& b, brevant::platform::Timer& c);
+  std::vector<std::string> expected;
+};
+
+void PrintTo(const Rearm& r, std::ostream* os) { *os << r.name; }
+
+class Rearming : public SimulatedTimeTest, public ::testing::WithParamInterface<Rearm> {};
+
+TEST_P(Rearming, EachTimerExpiresOnceAtItsLatestTime) {
+  auto a = oneShot("a"), b = oneShot("b"), c = oneShot("c");
+  a->setInterval(300);
+  b->setInterval(500);
+  c->setInterval(700);
+  for (auto* t : {a.get(), b.get(), c.get()}) t->start();
+  time.runUntil(seconds(10) + milliseconds(100));
+  GetParam().change(*a, *b, *c);
+  time.runUntil(seconds(12));
+  EXPECT_EQ(log, GetParam().expected);
+}
+
+using T = brevant::platform::Timer;
+INSTANTIATE_TEST_SUITE_P(Changes, Rearming,
+                         ::testing::Values(Rearm{"Unchanged", [](T&, T&, T&) {}, {"a@10300", "b@10500", "c@10700"}},
+                                           // Past the others, to the back.
+                                           Rearm{"FirstToLast",
+                                                 [](T& a, T&, T&) {
+                                                   a.setInterval(900);
+                                                   a.start();
+                                                 },
+                                                 {"b@10500", "c@10700", "a@11000"}},
+                                           // Past the others, to the front.
+                                           Rearm{"LastToFirst",
+                                                 [](T&, T&, T& c) {
+                                                   c.setInterval(100);
+                                                   c.start();
+                                                 },
+                                                 {"c@10200", "a@10300", "b@10500"}},
+                                           // Onto another's moment: after it, armed later.
+                                           Rearm{"OntoATie",
+                                                 [](T& a, T&, T&) {
+                                                   a.setInterval(400);
+                                                   a.start();
+                                                 },
+                                                 {"b@10500", "a@10500", "c@10700"}},
+                                           Rearm{"TwiceOverTies",
+                                                 [](T& a, T& b, T& c) {
+                                                   c.setInterval(400);
+                                                   c.start();  // due with b, after it
+                                                   b.setInterval(400);
+                                                   b.start();  // now after c
+                                                   a.stop();
+                                                 },
+                                                 {"c@10500", "b@10500"}},
+                                           // Stopped, then armed again, past its old moment.
+                                           Rearm{"StopThenRearm",
+                                                 [](T& a, T& b, T&) {
+                                                   b.stop();
+                                                   a.stop();
+                                                   b.setInterval(100);
+                                                   b.start();
+                                                   a.start();
+                                                 },
+                                                 {"b@10200", "a@10400", "c@10700"}}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Every call of the timeline and its timers from inside a handler, as a
+// handler of the program may make them: none waits for the running thread.
+TEST_F(SimulatedTimeTest, AHandlerMayUseTheTimelineAndItsTimers) {
+  std::unique_ptr<brevant::platform::Timer> other = oneShot("other"), made;
+  std::unique_ptr<brevant::platform::Timer> t = timers->makeOneShot([&](std::uint64_t) {
+    log.push_back("t@" + std::to_string(ms(time.now())));
+    made = oneShot("made");
+    made->setInterval(100);
+    made->start();
+    other->setInterval(50);
+    other->startFrom(other->deadline());  // long past: from now
+    other->stop();
+    other->start();
+    EXPECT_FALSE(time.ended());
+    time.endAt(seconds(11));
+  });
+  t->setInterval(200);
+  t->start();
+  auto done = std::async(std::launch::async, [&] {
+    StopRequest stop;
+    while (!clock->sleepUntilNextSecond(stop)) {
+    }
+  });
+  if (done.wait_for(seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "a handler's call waited for itself";
+    std::abort();  // the thread is stuck on the timeline that would go now
+  }
+  EXPECT_TRUE(time.ended());
+  EXPECT_EQ(log, (std::vector<std::string>{"t@10200", "other@10250", "made@10300"}));
 }
 
 TEST_F(SimulatedTimeTest, ADestroyedTimerNeverExpires) {

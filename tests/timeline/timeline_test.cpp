@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,24 @@ TEST(TimelineReports, CarryTheWholeCardRecordAndPrintAsTheEmulatedTrace) {
   EXPECT_EQ(brevant::timeline::traceLine(report, 1'000'000'000'000), "1000001000000 0 OUT 00 05 04 00 00 00 00 10 10");
   EXPECT_EQ(brevant::timeline::traceLine(p.events[0], 0), "1000000 0 STEP 0 1 ON 3");
   EXPECT_EQ(brevant::timeline::traceLine(p.events.back(), 0), "2000000 0 END ENDED");
+}
+
+// The play's card is a simulation's: the plain lock, and nothing for a crash
+// to send to a board that only records.
+TEST(TimelineCard, IsASimulationsCard) {
+  testing_support::TempDir dir;
+  const auto file = dir.path() / "sequence.txt";
+  std::ofstream(file, std::ios::binary) << "0:00:00, BL1, 100, 100\n";
+  bool sawCard = false, inherits = true;
+  brevant::timeline::playTimeline(file, brevant::LocaleForms::fromLocaleName("C"), TimelineOptions{false, 0s, 2s},
+                                  [&](const brevant::timeline::TimelineEvent&) {
+                                    if (const tamsel::Card* card = tamsel::liveCard()) {
+                                      sawCard = true;
+                                      inherits = inherits && card->mutCard.inheritsPriority();
+                                    }
+                                  });
+  EXPECT_TRUE(sawCard);
+  EXPECT_FALSE(inherits);
 }
 
 TEST(TimelineLoad, AFileThatDoesNotLoadIsNotPlayed) {

@@ -99,6 +99,25 @@ TEST_P(TraceLine, IsWrittenInPlaceWithItsEnd) {
   EXPECT_EQ(room[sizeof room - 2], '#');  // within the room it promises
 }
 
+// A writer keeps the digits of the last second: each line is the same
+// whether it comes first, after a line of its second or after another's.
+TEST_P(TraceLine, AWriterWritesEachLineWhateverCameBefore) {
+  const LineCase& c = GetParam();
+  brevant::timeline::TraceLineWriter writer(c.midnight, c.address);
+  TimelineEvent earlier = c.event;
+  earlier.at -= 1s;
+  const std::string line = std::string(c.line) + "\n";
+  const std::string earlierLine = brevant::timeline::traceLine(earlier, c.midnight, c.address) + "\n";
+  const TimelineEvent* const order[] = {&c.event, &c.event, &earlier, &c.event};
+  for (const TimelineEvent* e : order) {
+    char room[brevant::timeline::kTraceLineRoom + 2];
+    room[sizeof room - 2] = '#';
+    char* const end = writer.write(room, *e);
+    EXPECT_EQ(std::string(room, end), e == &earlier ? earlierLine : line);
+    EXPECT_EQ(room[sizeof room - 2], '#');
+  }
+}
+
 // The microseconds around a whole second, where the seconds and the six
 // digits after them meet.
 INSTANTIATE_TEST_SUITE_P(

@@ -6,7 +6,8 @@
 namespace brevant {
 
 Program::Program(tamsel::HidDevice* board, int cardAddress, const Settings& settings, ProgramSinks sinks,
-                 std::unique_ptr<platform::Clock> clock, std::unique_ptr<platform::TimerFactory> timers)
+                 std::unique_ptr<platform::Clock> clock, std::unique_ptr<platform::TimerFactory> timers,
+                 tamsel::CardKind cardKind)
     : clock_(std::move(clock)), timers_(std::move(timers)) {
   // Without a window nothing is shown, so nothing ever waits for one.
   if (sinks.lights || sinks.inputLights) {
@@ -16,7 +17,7 @@ Program::Program(tamsel::HidDevice* board, int cardAddress, const Settings& sett
       ui_.attach(sinks.post, sinks.uiThread);
     }
   }
-  card_ = std::make_unique<tamsel::Card>(board, cardAddress);
+  card_ = std::make_unique<tamsel::Card>(board, cardAddress, cardKind);
   initCard(*card_);
   card_->armEmergencyOff();  // the start-up reports are out
   outputs_ = std::make_unique<Outputs>(*card_, *timers_, ui_, sinks.lights);

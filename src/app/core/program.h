@@ -58,10 +58,11 @@ class Program {
   // reports (and the crash guard's all-off report armed), the outputs with
   // their timers, the manual test, the poller (not yet polling) and the
   // sequencer, in that order. The clock and the timers are the system's
-  // unless given (tests, a simulation).
+  // unless given (tests, a simulation); a simulation's card is of its kind.
   Program(tamsel::HidDevice* board, int cardAddress, const Settings& settings, ProgramSinks sinks,
           std::unique_ptr<platform::Clock> clock = platform::makeWallClock(),
-          std::unique_ptr<platform::TimerFactory> timers = platform::makeAsioTimerFactory());
+          std::unique_ptr<platform::TimerFactory> timers = platform::makeAsioTimerFactory(),
+          tamsel::CardKind cardKind = tamsel::CardKind::Board);
   // shutDown(), also when the front end's construction failed half-way.
   ~Program();
   Program(const Program&) = delete;
