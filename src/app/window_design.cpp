@@ -48,7 +48,13 @@ void loadSystemFonts() {
 #endif
 }
 
-void prepareWindowFonts() { designFamily(); }
+void prepareWindowFonts() {
+#ifdef LORIMET_FONTCONFIG
+  designFamily();
+#endif
+  // Elsewhere the first windowFont() fills it on the UI thread: on Windows,
+  // filled from a worker, the tray icon took no clicks (seen under Wine).
+}
 
 QFont windowFont(double pointSize) {
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);

@@ -19,8 +19,9 @@ QFont windowFont(double pointSize = 8.25);
 void loadSystemFonts();
 
 // Fills the font database and finds the window's typeface, which the first
-// windowFont() otherwise does; safe on any thread once the application
-// exists, so start-up can do it on a worker while it does other work.
+// windowFont() otherwise does; on any thread once the application exists,
+// so start-up can do it on a worker while it does other work. Only where
+// the fonts come from fontconfig; elsewhere it does nothing.
 void prepareWindowFonts();
 
 struct DesignScale {
