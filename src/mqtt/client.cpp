@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "mqtt/system.h"
+#include "platform/background_priority.h"
 
 namespace brevant::mqtt {
 namespace {
@@ -87,26 +88,24 @@ std::string Client::start() {
   mosquitto_publish_callback_set(m, &Callbacks::publish);
   mosquitto_message_callback_set(m, &Callbacks::message);
   mosquitto_reconnect_delay_set(m, 1, 30, true);
-  store_.setNotifier([this] { wake(); });
+  store_.setNotifier([this] { bell_.ring(); });
   // A broker not there yet is retried by the network thread.
   const int rc = mosquitto_connect_async(m, options_.broker.host.c_str(), options_.broker.port, 30);
   if (rc != MOSQ_ERR_SUCCESS) {
     std::lock_guard lock(mutex_);
     lastProblem_ = std::string("connecting: ") + (rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc));
   }
-  why = check(mosquitto_loop_start(m), "MQTT thread");
+  // Started from a thread of low priority, which its thread inherits.
+  int loop = MOSQ_ERR_SUCCESS;
+  std::thread([&] {
+    platform::lowerThreadPriority();
+    loop = mosquitto_loop_start(m);
+  }).join();
+  why = check(loop, "MQTT thread");
   if (!why.empty()) return why;
   sender_ = std::thread([this] { sendLoop(); });
   started_ = true;
   return {};
-}
-
-void Client::wake() {
-  {
-    std::lock_guard lock(mutex_);
-    ++changes_;
-  }
-  wake_.notify_all();
 }
 
 void Client::connectedWith(int rc) {
@@ -124,7 +123,7 @@ void Client::connectedWith(int rc) {
   }
   store_.resendAll();
   connected_ = true;
-  wake();
+  bell_.ringAlways();
 }
 
 void Client::disconnected(int rc) {
@@ -133,16 +132,17 @@ void Client::disconnected(int rc) {
     std::lock_guard lock(mutex_);
     lastProblem_ = "the connection was lost";
   }
-  wake();
+  acked_.notify_all();
+  bell_.ringAlways();
 }
 
 void Client::published() {
   {
     std::lock_guard lock(mutex_);
     inflight_ = std::max(0, inflight_ - 1);
-    ++changes_;
   }
-  wake_.notify_all();
+  acked_.notify_all();
+  bell_.ringAlways();
 }
 
 bool Client::publish(const Message& msg, bool retain) {
@@ -170,28 +170,25 @@ void Client::publishOnce(const std::string& topic, std::string payload) {
     std::lock_guard lock(mutex_);
     if (once_.size() >= 64) once_.pop_front();  // a flood of replies keeps only the newest
     once_.push_back({topic, std::move(payload)});
-    ++changes_;
   }
-  wake_.notify_all();
+  bell_.ringAlways();
 }
 
 void Client::sendLoop() {
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
+  platform::lowerThreadPriority();
+  for (;;) {
+    // Before anything is looked at: what changes after the look rings.
+    bell_.listen();
+    if (stopping_) return;
     const auto next = store_.nextDue();
     const auto now = StateStore::Clock::now();
+    std::unique_lock lock(mutex_);
     const bool canSend = connected_ && inflight_ < kWindow;
     const bool work = resendDiscovery_ || !once_.empty() || (next && *next <= now);
     if (!canSend || !work) {
-      const auto seen = changes_;
-      const auto woken = [&] { return stopping_ || changes_ != seen; };
-      const bool changed =
-          canSend && next ? wake_.wait_until(lock, *next, woken) : wake_.wait_for(lock, std::chrono::seconds(1), woken);
-      if (changed && !stopping_) {
-        lock.unlock();
-        std::this_thread::sleep_for(kGather);
-        lock.lock();
-      }
+      lock.unlock();
+      const bool rung = bell_.wait(canSend && next ? *next : now + std::chrono::seconds(1));
+      if (rung && !stopping_) std::this_thread::sleep_for(kGather);
       continue;
     }
     const bool discovery = std::exchange(resendDiscovery_, false);
@@ -219,16 +216,13 @@ void Client::close(std::chrono::milliseconds limit) {
   closed_ = true;
   if (!started_) return;
   store_.setNotifier(nullptr);
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
+  stopping_ = true;
+  bell_.ringAlways();
   sender_.join();
   if (connected_ && limit.count() > 0) {
     publish({options_.willTopic, kOffline}, true);
     std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, limit, [this] { return inflight_ == 0 || !connected_; });
+    acked_.wait_for(lock, limit, [this] { return inflight_ == 0 || !connected_; });
   }
   mosquitto_disconnect(mosq_->m);
   mosquitto_loop_stop(mosq_->m, false);
