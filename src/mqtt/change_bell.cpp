@@ -2,14 +2,14 @@
 
 namespace brevant::mqtt {
 
-void ChangeBell::listen() {
+void ChangeBell::listen(bool dozing) {
   {
     std::lock_guard lock(mutex_);
     heard_ = rings_;
   }
   // Seen by a ring() that comes after the sender's look: the look takes
   // the store's lock after this, a change is made under it before ring().
-  listening_.store(true);
+  listening_.store(!dozing);
 }
 
 bool ChangeBell::wait(Clock::time_point until) {

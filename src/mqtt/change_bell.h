@@ -17,8 +17,9 @@ class ChangeBell {
   using Clock = std::chrono::steady_clock;
 
   // The sender, before it looks at what there is to send: from here a
-  // ring() wakes its next wait(), even one that has not begun yet.
-  void listen();
+  // ring() wakes its next wait(), even one that has not begun yet. Dozing,
+  // it hears ringAlways() alone: it wakes soon by itself to look again.
+  void listen(bool dozing = false);
   // The sender: until rung since listen(), or `until`; true when rung.
   // Either way it listens no more.
   bool wait(Clock::time_point until);

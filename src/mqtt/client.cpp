@@ -20,6 +20,12 @@ constexpr int kWindow = 16;
 // within a fraction of a millisecond: gathered before the sender takes
 // them, so it does not contend with the steps for the store's lock.
 constexpr auto kGather = std::chrono::milliseconds(2);
+// While the board keeps changing (a run's steps, blinks) the sender looks
+// by itself this often rather than being woken: a wake-up costs the step
+// that gives it tens of microseconds on a virtual machine. After this long
+// without sending it sleeps until a change rings.
+constexpr auto kDozeLook = std::chrono::milliseconds(10);
+constexpr auto kStayAwake = std::chrono::seconds(5);
 
 std::once_flag libraryInit;
 
@@ -176,9 +182,11 @@ void Client::publishOnce(const std::string& topic, std::string payload) {
 
 void Client::sendLoop() {
   platform::lowerThreadPriority();
+  auto lastSent = StateStore::Clock::now() - kStayAwake;
   for (;;) {
+    const bool dozing = StateStore::Clock::now() - lastSent < kStayAwake;
     // Before anything is looked at: what changes after the look rings.
-    bell_.listen();
+    bell_.listen(dozing);
     if (stopping_) return;
     const auto next = store_.nextDue();
     const auto now = StateStore::Clock::now();
@@ -187,10 +195,13 @@ void Client::sendLoop() {
     const bool work = resendDiscovery_ || !once_.empty() || (next && *next <= now);
     if (!canSend || !work) {
       lock.unlock();
-      const bool rung = bell_.wait(canSend && next ? *next : now + std::chrono::seconds(1));
+      auto until = canSend && next ? *next : now + std::chrono::seconds(1);
+      if (dozing) until = std::min(until, now + kDozeLook);
+      const bool rung = bell_.wait(until);
       if (rung && !stopping_) std::this_thread::sleep_for(kGather);
       continue;
     }
+    lastSent = now;
     const bool discovery = std::exchange(resendDiscovery_, false);
     std::deque<Message> once;
     once.swap(once_);

@@ -50,6 +50,18 @@ TEST(ChangeBell, ARingBeforeTheWaitIsNotLost) {
   }
 }
 
+// Dozing, the sender looks again by itself soon: a change costs its
+// thread nothing, what it may not look for still wakes it.
+TEST(ChangeBell, DozingItHearsOnlyWhatMustWakeIt) {
+  ChangeBell bell;
+  bell.listen(true);
+  EXPECT_FALSE(bell.ring());
+  EXPECT_FALSE(bell.wait(Clock::now() + 20ms));
+  bell.listen(true);
+  bell.ringAlways();
+  EXPECT_TRUE(bell.wait(Clock::now() + kHang));
+}
+
 TEST(ChangeBell, WhatRangBeforeTheLookIsHeardByIt) {
   ChangeBell bell;
   bell.ringAlways();  // the sender is awake and will look
