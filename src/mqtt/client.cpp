@@ -24,7 +24,7 @@ constexpr auto kGather = std::chrono::milliseconds(2);
 // by itself this often rather than being woken: a wake-up costs the step
 // that gives it tens of microseconds on a virtual machine. After this long
 // without sending it sleeps until a change rings.
-constexpr auto kDozeLook = std::chrono::milliseconds(10);
+constexpr auto kDozeLook = std::chrono::milliseconds(20);
 constexpr auto kStayAwake = std::chrono::seconds(5);
 
 std::once_flag libraryInit;
@@ -133,10 +133,11 @@ void Client::connectedWith(int rc) {
 }
 
 void Client::disconnected(int rc) {
-  connected_ = false;
-  if (rc != 0) {
+  {
+    // Under the lock: close() waiting for the last acknowledgement sees it.
     std::lock_guard lock(mutex_);
-    lastProblem_ = "the connection was lost";
+    connected_ = false;
+    if (rc != 0) lastProblem_ = "the connection was lost";
   }
   acked_.notify_all();
   bell_.ringAlways();
