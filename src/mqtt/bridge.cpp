@@ -58,22 +58,29 @@ Bridge::Bridge(Topics topics, StateStore& store, Operations ops, Post post, Afte
       post_(std::move(post)),
       after_(std::move(after)),
       reply_(std::move(reply)) {
+  for (int n = 1; n <= 8; ++n) outputTopic_[n] = topics_.output(n);
+  for (int n = 1; n <= 5; ++n) inputTopic_[n] = topics_.input(n);
+  for (int n = 1; n <= 2; ++n) {
+    counterTopic_[n] = topics_.counter(n);
+    analogTopic_[n] = topics_.analog(n);
+  }
   store_.set(topics_.availability(), kOnline);
   // The start-up reports have switched every output off.
   for (int n = 1; n <= 8; ++n) store_.set(topics_.output(n), onOff(false));
 }
 
 void Bridge::outputCode(std::int32_t code) {
-  if (const auto change = Lights(code)) store_.set(topics_.output(change->label), onOff(change->on));
+  const auto change = Lights(code);
+  if (change && change->label >= 1 && change->label <= 8) store_.set(outputTopic_[change->label], onOff(change->on));
 }
 
 void Bridge::reading(const InputReading& r) {
   const InputDisplay d = InputLights(r);
-  for (int n = 1; n <= 5; ++n) store_.set(topics_.input(n), onOff(d.inputOn[n - 1]));
-  store_.set(topics_.counter(1), d.ctrVal1);
-  store_.set(topics_.counter(2), d.ctrVal2);
-  store_.set(topics_.analog(1), d.anaIn1);
-  store_.set(topics_.analog(2), d.anaIn2);
+  for (int n = 1; n <= 5; ++n) store_.set(inputTopic_[n], onOff(d.inputOn[n - 1]));
+  store_.set(counterTopic_[1], d.ctrVal1);
+  store_.set(counterTopic_[2], d.ctrVal2);
+  store_.set(analogTopic_[1], d.anaIn1);
+  store_.set(analogTopic_[2], d.anaIn2);
 }
 
 void Bridge::runChanged(RunState state, const RunControls& controls) {

@@ -85,6 +85,11 @@ class Bridge {
   void reply(const std::string& shown, const std::string& refusal);
 
   Topics topics_;
+  // Made once: a step or a poll makes no string.
+  std::string outputTopic_[9];
+  std::string inputTopic_[6];
+  std::string counterTopic_[3];
+  std::string analogTopic_[3];
   StateStore& store_;
   Operations ops_;
   Post post_;

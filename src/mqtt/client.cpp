@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "mqtt/system.h"
+#include "platform/background_priority.h"
 
 namespace brevant::mqtt {
 namespace {
@@ -19,6 +20,12 @@ constexpr int kWindow = 16;
 // within a fraction of a millisecond: gathered before the sender takes
 // them, so it does not contend with the steps for the store's lock.
 constexpr auto kGather = std::chrono::milliseconds(2);
+// While the board keeps changing (a run's steps, blinks) the sender looks
+// by itself this often rather than being woken: a wake-up costs the step
+// that gives it tens of microseconds on a virtual machine. After this long
+// without sending it sleeps until a change rings.
+constexpr auto kDozeLook = std::chrono::milliseconds(20);
+constexpr auto kStayAwake = std::chrono::seconds(5);
 
 std::once_flag libraryInit;
 
@@ -87,26 +94,24 @@ std::string Client::start() {
   mosquitto_publish_callback_set(m, &Callbacks::publish);
   mosquitto_message_callback_set(m, &Callbacks::message);
   mosquitto_reconnect_delay_set(m, 1, 30, true);
-  store_.setNotifier([this] { wake(); });
+  store_.setNotifier([this] { bell_.ring(); });
   // A broker not there yet is retried by the network thread.
   const int rc = mosquitto_connect_async(m, options_.broker.host.c_str(), options_.broker.port, 30);
   if (rc != MOSQ_ERR_SUCCESS) {
     std::lock_guard lock(mutex_);
     lastProblem_ = std::string("connecting: ") + (rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc));
   }
-  why = check(mosquitto_loop_start(m), "MQTT thread");
+  // Started from a thread of low priority, which its thread inherits.
+  int loop = MOSQ_ERR_SUCCESS;
+  std::thread([&] {
+    platform::lowerThreadPriority();
+    loop = mosquitto_loop_start(m);
+  }).join();
+  why = check(loop, "MQTT thread");
   if (!why.empty()) return why;
   sender_ = std::thread([this] { sendLoop(); });
   started_ = true;
   return {};
-}
-
-void Client::wake() {
-  {
-    std::lock_guard lock(mutex_);
-    ++changes_;
-  }
-  wake_.notify_all();
 }
 
 void Client::connectedWith(int rc) {
@@ -124,25 +129,27 @@ void Client::connectedWith(int rc) {
   }
   store_.resendAll();
   connected_ = true;
-  wake();
+  bell_.ringAlways();
 }
 
 void Client::disconnected(int rc) {
-  connected_ = false;
-  if (rc != 0) {
+  {
+    // Under the lock: close() waiting for the last acknowledgement sees it.
     std::lock_guard lock(mutex_);
-    lastProblem_ = "the connection was lost";
+    connected_ = false;
+    if (rc != 0) lastProblem_ = "the connection was lost";
   }
-  wake();
+  acked_.notify_all();
+  bell_.ringAlways();
 }
 
 void Client::published() {
   {
     std::lock_guard lock(mutex_);
     inflight_ = std::max(0, inflight_ - 1);
-    ++changes_;
   }
-  wake_.notify_all();
+  acked_.notify_all();
+  bell_.ringAlways();
 }
 
 bool Client::publish(const Message& msg, bool retain) {
@@ -170,30 +177,32 @@ void Client::publishOnce(const std::string& topic, std::string payload) {
     std::lock_guard lock(mutex_);
     if (once_.size() >= 64) once_.pop_front();  // a flood of replies keeps only the newest
     once_.push_back({topic, std::move(payload)});
-    ++changes_;
   }
-  wake_.notify_all();
+  bell_.ringAlways();
 }
 
 void Client::sendLoop() {
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
+  platform::lowerThreadPriority();
+  auto lastSent = StateStore::Clock::now() - kStayAwake;
+  for (;;) {
+    const bool dozing = StateStore::Clock::now() - lastSent < kStayAwake;
+    // Before anything is looked at: what changes after the look rings.
+    bell_.listen(dozing);
+    if (stopping_) return;
     const auto next = store_.nextDue();
     const auto now = StateStore::Clock::now();
+    std::unique_lock lock(mutex_);
     const bool canSend = connected_ && inflight_ < kWindow;
     const bool work = resendDiscovery_ || !once_.empty() || (next && *next <= now);
     if (!canSend || !work) {
-      const auto seen = changes_;
-      const auto woken = [&] { return stopping_ || changes_ != seen; };
-      const bool changed =
-          canSend && next ? wake_.wait_until(lock, *next, woken) : wake_.wait_for(lock, std::chrono::seconds(1), woken);
-      if (changed && !stopping_) {
-        lock.unlock();
-        std::this_thread::sleep_for(kGather);
-        lock.lock();
-      }
+      lock.unlock();
+      auto until = canSend && next ? *next : now + std::chrono::seconds(1);
+      if (dozing) until = std::min(until, now + kDozeLook);
+      const bool rung = bell_.wait(until);
+      if (rung && !stopping_) std::this_thread::sleep_for(kGather);
       continue;
     }
+    lastSent = now;
     const bool discovery = std::exchange(resendDiscovery_, false);
     std::deque<Message> once;
     once.swap(once_);
@@ -219,16 +228,13 @@ void Client::close(std::chrono::milliseconds limit) {
   closed_ = true;
   if (!started_) return;
   store_.setNotifier(nullptr);
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
+  stopping_ = true;
+  bell_.ringAlways();
   sender_.join();
   if (connected_ && limit.count() > 0) {
     publish({options_.willTopic, kOffline}, true);
     std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, limit, [this] { return inflight_ == 0 || !connected_; });
+    acked_.wait_for(lock, limit, [this] { return inflight_ == 0 || !connected_; });
   }
   mosquitto_disconnect(mosq_->m);
   mosquitto_loop_stop(mosq_->m, false);

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "mqtt/broker.h"
+#include "mqtt/change_bell.h"
 #include "mqtt/discovery.h"
 #include "mqtt/state_store.h"
 
@@ -60,7 +61,6 @@ class Client {
   struct Mosq;
   friend struct Callbacks;
   void sendLoop();
-  void wake();
   void connectedWith(int rc);
   void disconnected(int rc);
   void published();
@@ -73,10 +73,10 @@ class Client {
   std::atomic<bool> connected_{false};
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  int inflight_ = 0;  // QoS 1 messages the broker has not acknowledged
+  std::condition_variable acked_;  // for close()
+  ChangeBell bell_;                // wakes the sender
+  int inflight_ = 0;               // QoS 1 messages the broker has not acknowledged
   std::deque<Message> once_;
-  std::uint64_t changes_ = 0;  // wakes the sender
   bool resendDiscovery_ = false;
   std::string lastProblem_;
   std::thread sender_;

@@ -16,6 +16,7 @@ void StateStore::set(const std::string& topic, std::string payload) {
     std::lock_guard lock(mutex_);
     auto [it, added] = entries_.try_emplace(topic);
     Entry& e = it->second;
+    if (added) e.topic = &it->first;
     if (!added && e.payload == payload && (e.pending || e.lastSent)) return;
     if (e.pending) {
       if (!e.before) {
@@ -25,46 +26,54 @@ void StateStore::set(const std::string& topic, std::string payload) {
       }
     }
     e.payload = std::move(payload);
-    if (!e.pending) {
-      e.pending = true;
-      order_.push_back(topic);
-    }
+    if (!e.pending) queue(e);
     notify = notify_;
   }
   if (notify) notify();
 }
 
+void StateStore::queue(Entry& e) {
+  e.pending = true;
+  e.prev = last_;
+  e.next = nullptr;
+  (last_ ? last_->next : first_) = &e;
+  last_ = &e;
+}
+
+void StateStore::unqueue(Entry& e) {
+  e.pending = false;
+  (e.prev ? e.prev->next : first_) = e.next;
+  (e.next ? e.next->prev : last_) = e.prev;
+  e.prev = e.next = nullptr;
+}
+
 void StateStore::resendAll() {
   std::lock_guard lock(mutex_);
-  order_.clear();
+  first_ = last_ = nullptr;
   for (auto& [topic, e] : entries_) {
-    e.pending = true;
     e.before.reset();
     e.lastSent.reset();
-    order_.push_back(topic);
+    queue(e);
   }
 }
 
 std::vector<Message> StateStore::takeDue(Clock::time_point now, std::size_t limit) {
   std::lock_guard lock(mutex_);
   std::vector<Message> out;
-  for (auto it = order_.begin(); it != order_.end() && out.size() < limit;) {
-    Entry& e = entries_[*it];
-    if (e.lastSent && now - *e.lastSent < spacing_) {
-      ++it;
+  for (Entry* e = first_; e && out.size() < limit;) {
+    Entry* const next = e->next;
+    if (e->lastSent && now - *e->lastSent < spacing_) {
+      e = next;
       continue;
     }
-    if (e.before) {
-      out.push_back({*it, *std::exchange(e.before, std::nullopt)});
-      if (out.size() >= limit) {
-        ++it;  // the newest stays due now: it completes the pair
-        continue;
-      }
+    if (e->before) {
+      out.push_back({*e->topic, *std::exchange(e->before, std::nullopt)});
+      if (out.size() >= limit) break;  // the newest stays due now: it completes the pair
     }
-    out.push_back({*it, e.payload});
-    e.pending = false;
-    e.lastSent = now;
-    it = order_.erase(it);
+    out.push_back({*e->topic, e->payload});
+    e->lastSent = now;
+    unqueue(*e);
+    e = next;
   }
   return out;
 }
@@ -72,9 +81,8 @@ std::vector<Message> StateStore::takeDue(Clock::time_point now, std::size_t limi
 std::optional<StateStore::Clock::time_point> StateStore::nextDue() const {
   std::lock_guard lock(mutex_);
   std::optional<Clock::time_point> next;
-  for (const auto& topic : order_) {
-    const Entry& e = entries_.at(topic);
-    const auto due = e.lastSent ? *e.lastSent + spacing_ : Clock::time_point::min();
+  for (const Entry* e = first_; e; e = e->next) {
+    const auto due = e->lastSent ? *e->lastSent + spacing_ : Clock::time_point::min();
     if (!next || due < *next) next = due;
   }
   return next;

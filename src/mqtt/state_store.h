@@ -9,7 +9,6 @@
 // the next slot). Any thread; never waits on the network.
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -51,12 +50,21 @@ class StateStore {
     std::optional<std::string> before;
     bool pending = false;
     std::optional<Clock::time_point> lastSent;
+    // The pending topics, oldest first, linked through their entries (which
+    // never move): a change on a step's path allocates nothing.
+    const std::string* topic = nullptr;
+    Entry* prev = nullptr;
+    Entry* next = nullptr;
   };
+  void queue(Entry& e);
+  void unqueue(Entry& e);
+
   Clock::duration spacing_;
   mutable std::mutex mutex_;
   std::map<std::string, Entry> entries_;
   std::function<void()> notify_;
-  std::deque<std::string> order_;  // the pending topics, oldest first
+  Entry* first_ = nullptr;
+  Entry* last_ = nullptr;
 };
 
 }  // namespace brevant::mqtt

@@ -73,6 +73,7 @@ void UiCall::attach(Poster poster, std::thread::id uiThread) {
   uiThread_ = uiThread;
   attached_ = static_cast<bool>(poster_);
   anyThread_ = false;
+  direct_ = false;
   unanswered_.reset();
 }
 
@@ -81,6 +82,7 @@ void UiCall::attachAnyThread() {
   poster_ = nullptr;
   attached_ = true;
   anyThread_ = true;
+  direct_ = true;
   unanswered_.reset();
 }
 
@@ -90,6 +92,7 @@ void UiCall::detach() {
     std::lock_guard lock(mutex_);
     attached_ = false;
     anyThread_ = false;
+    direct_ = false;
     poster_ = nullptr;
     unanswered_.reset();
     waiting.swap(waiting_);
@@ -98,6 +101,14 @@ void UiCall::detach() {
 }
 
 bool UiCall::call(const std::function<void()>& fn) {
+  if (direct_.load(std::memory_order_acquire)) {
+    try {
+      fn();
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
   std::shared_ptr<Pending> pending;
   {
     std::unique_lock lock(mutex_);

@@ -6,6 +6,7 @@
 // the work within a bound: a stalled display must never hold up a caller
 // (the board's writes) for longer than that.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -57,6 +58,9 @@ class UiCall {
   std::thread::id uiThread_;
   bool attached_ = false;
   bool anyThread_ = false;
+  // Attached for any thread: call() then takes no lock, which the threads
+  // that switch at the same moment would share.
+  std::atomic<bool> direct_{false};
   std::unordered_set<std::shared_ptr<Pending>> waiting_;
   const std::chrono::milliseconds bound_;
   // The work that timed out, while the UI has not reached it.

@@ -124,6 +124,17 @@ TEST(UiCall, OnAnyThreadEachCallerRunsItsWorkUntilDetached) {
   EXPECT_EQ(onLoop, loop.id());
 }
 
+TEST(UiCall, AttachingAUiAfterAnyThreadPostsAgain) {
+  Watchdog dog(20, "UiCall.AnyThreadThenUi");
+  UiCall ui{kPatient};
+  ui.attachAnyThread();
+  UiLoop loop;
+  loop.attach(ui);
+  std::thread::id ranOn;
+  std::thread([&] { EXPECT_TRUE(ui.call([&] { ranOn = std::this_thread::get_id(); })); }).join();
+  EXPECT_EQ(ranOn, loop.id());
+}
+
 TEST(UiCall, ManyCallersAtOnceAllRunInOrderPerCaller) {
   Watchdog dog(20, "UiCall.ManyCallers");
   UiCall ui{kPatient};
