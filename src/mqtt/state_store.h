@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "card/inheriting_mutex.h"
 #include "mqtt/discovery.h"
 
 namespace brevant::mqtt {
@@ -60,7 +61,9 @@ class StateStore {
   void unqueue(Entry& e);
 
   Clock::duration spacing_;
-  mutable std::mutex mutex_;
+  // A step that meets the sender (a thread of lower priority) holding it
+  // lends the sender its priority, so a busy machine cannot keep it waiting.
+  mutable tamsel::InheritingMutex mutex_;
   std::map<std::string, Entry> entries_;
   std::function<void()> notify_;
   Entry* first_ = nullptr;
