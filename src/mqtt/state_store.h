@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "card/inheriting_mutex.h"
 #include "mqtt/discovery.h"
 
 namespace brevant::mqtt {
@@ -61,9 +60,7 @@ class StateStore {
   void unqueue(Entry& e);
 
   Clock::duration spacing_;
-  // A step that meets the sender (a thread of lower priority) holding it
-  // lends the sender its priority, so a busy machine cannot keep it waiting.
-  mutable tamsel::InheritingMutex mutex_;
+  mutable std::mutex mutex_;
   std::map<std::string, Entry> entries_;
   std::function<void()> notify_;
   Entry* first_ = nullptr;
