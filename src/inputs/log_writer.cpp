@@ -54,7 +54,6 @@ void logWriter(const std::string& folder, std::int32_t address, const InputReadi
   LastWrite& last = lastWrite();
   try {
     if (!last.known || r != last.reading || address != last.address || folder != last.folder) {
-      last.known = false;
       last.path = pathFromUtf8(logFilePath(folder, address));
       last.wanted = logFileText(r);
       last.folder = folder;
@@ -70,7 +69,7 @@ void logWriter(const std::string& folder, std::int32_t address, const InputReadi
     if (last.file.replace(last.path, last.wanted)) last.text = last.wanted;
   } catch (const std::exception&) {
     // Out of memory or a path the platform cannot represent: this write is
-    // skipped like any other failure.
+    // skipped like any other failure; a request half remembered is forgotten.
     last.known = false;
   }
 }
