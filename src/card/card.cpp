@@ -42,7 +42,7 @@ void buildOutputReport(const usb_K8055& record, std::int32_t code, Report& out) 
 }
 
 Card::Card(HidDevice* board, std::int32_t address, CardKind kind)
-    : mutCard(kind == CardKind::Board ? Inheritance::Wanted : Inheritance::None), kind_(kind) {
+    : mutCard(kind == CardKind::Board ? Inheritance::Wanted : Inheritance::Unshared), kind_(kind) {
   _card.handle = board;
   _card.address = address;
   liveCard_ = this;

@@ -44,8 +44,10 @@ void buildOutputReport(const usb_K8055& record, std::int32_t code, Report& out);
 
 // What the card's board is. A board's card lock inherits priority, and a
 // dying process switches the board off. A simulation's board records what
-// it is sent and has nothing to switch off: its card takes a plain lock,
-// prepares no all-off report and counts no write for one.
+// it is sent and has nothing to switch off, and the simulation's threads
+// take turns, one at a time (its timers expire on the thread that sleeps
+// on its clock): its card takes no lock, prepares no all-off report and
+// counts no write for one.
 enum class CardKind { Board, Simulation };
 
 class Card {
@@ -86,6 +88,7 @@ class Card {
   void closeCard();
   // True once closeCard or emergencyOff has run.
   bool cardClosed() const { return closed_; }
+  CardKind kind() const { return kind_; }
 
   // Prepares the all-off report that emergencyOff sends, from the record as
   // it stands after the start-up reports; before this, emergencyOff does
@@ -109,7 +112,8 @@ class Card {
   usb_K8055 _card{};
   // Every exchange with the board after start-up, with the change of the
   // record that goes with it, happens under this lock. On a board its
-  // holder inherits the priority of the run thread when that waits for it.
+  // holder inherits the priority of the run thread when that waits for it;
+  // a simulation's is no lock.
   InheritingMutex mutCard;
 
  private:

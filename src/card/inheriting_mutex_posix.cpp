@@ -10,7 +10,9 @@ struct InheritingMutex::Native {
   pthread_mutex_t mutex;
 };
 
-InheritingMutex::InheritingMutex(Inheritance wanted) : native_(std::make_unique<Native>()) {
+InheritingMutex::InheritingMutex(Inheritance wanted) {
+  if (wanted == Inheritance::Unshared) return;
+  native_ = std::make_unique<Native>();
   if (wanted == Inheritance::None) {
     pthread_mutex_init(&native_->mutex, nullptr);
     return;
@@ -24,14 +26,16 @@ InheritingMutex::InheritingMutex(Inheritance wanted) : native_(std::make_unique<
   if (!inherits_) pthread_mutex_init(&native_->mutex, nullptr);
 }
 
-InheritingMutex::~InheritingMutex() { pthread_mutex_destroy(&native_->mutex); }
+InheritingMutex::~InheritingMutex() {
+  if (native_) pthread_mutex_destroy(&native_->mutex);
+}
 
-void InheritingMutex::lock() {
+void InheritingMutex::lockNative() {
   if (const int e = pthread_mutex_lock(&native_->mutex); e != 0) throw std::system_error(e, std::generic_category());
 }
 
-bool InheritingMutex::try_lock() { return pthread_mutex_trylock(&native_->mutex) == 0; }
+bool InheritingMutex::tryLockNative() { return pthread_mutex_trylock(&native_->mutex) == 0; }
 
-void InheritingMutex::unlock() { pthread_mutex_unlock(&native_->mutex); }
+void InheritingMutex::unlockNative() { pthread_mutex_unlock(&native_->mutex); }
 
 }  // namespace tamsel

@@ -8,10 +8,12 @@ struct InheritingMutex::Native {
   std::mutex mutex;
 };
 
-InheritingMutex::InheritingMutex(Inheritance) : native_(std::make_unique<Native>()) {}
+InheritingMutex::InheritingMutex(Inheritance wanted) {
+  if (wanted != Inheritance::Unshared) native_ = std::make_unique<Native>();
+}
 InheritingMutex::~InheritingMutex() = default;
-void InheritingMutex::lock() { native_->mutex.lock(); }
-bool InheritingMutex::try_lock() { return native_->mutex.try_lock(); }
-void InheritingMutex::unlock() { native_->mutex.unlock(); }
+void InheritingMutex::lockNative() { native_->mutex.lock(); }
+bool InheritingMutex::tryLockNative() { return native_->mutex.try_lock(); }
+void InheritingMutex::unlockNative() { native_->mutex.unlock(); }
 
 }  // namespace tamsel

@@ -18,14 +18,32 @@ constexpr int kRows = 3;
 bool validOutput(int n) { return n >= 1 && n <= kOutputs; }
 
 std::uint8_t maskOf(int n) { return static_cast<std::uint8_t>(1u << (n - 1)); }
+
+// An output's mutBlink: none on a simulation's card, whose threads take
+// turns one at a time, so its edges pay for no lock.
+class BlinkMutex {
+ public:
+  void lock() {
+    if (shared) mutex_.lock();
+  }
+  void unlock() {
+    if (shared) mutex_.unlock();
+  }
+  bool shared = true;
+
+ private:
+  std::mutex mutex_;
+};
 }  // namespace
 
 struct Outputs::Impl {
-  Impl(platform::UiCall& u, delFunct l) : ui(u), lights(std::move(l)) {}
+  Impl(platform::UiCall& u, delFunct l, bool shared) : ui(u), lights(std::move(l)) {
+    for (auto& m : mutBlink) m.shared = shared;
+  }
 
   platform::UiCall& ui;
   const delFunct lights;
-  std::array<std::mutex, kOutputs> mutBlink;
+  std::array<BlinkMutex, kOutputs> mutBlink;
   // Written only under the output's mutBlink; atomic so phase() can read
   // it from the UI thread without taking the lock.
   std::array<std::atomic<int>, kOutputs> _retrig{};
@@ -59,12 +77,12 @@ struct Outputs::Impl {
     using namespace std::chrono;
     const auto from = ended.deadline();
     const milliseconds nextTime(std::max(next.interval(), 0));
-    const milliseconds endedTime(std::max(ended.interval(), 0));
     next.startFrom(from);
     const auto due = next.deadline();
     // The timer keeps a base still ahead of it; one already past starts its
     // countdown from now, which tells us the time on the timers' clock.
     if (due == from + nextTime) return true;
+    const milliseconds endedTime(std::max(ended.interval(), 0));
     const auto cycle = nextTime + endedTime;
     if (nextTime.count() == 0 || endedTime.count() == 0) return true;  // no rhythm to keep
     const auto now = due - nextTime;
@@ -83,7 +101,7 @@ struct Outputs::Impl {
   // held only when the expiry still counts. The phase check catches every
   // change of phase meanwhile; the generation catches a re-arming of the
   // same kind of phase, whose timer has been started again since.
-  std::unique_lock<std::mutex> lockIfDue(TimerRow row, int c, std::uint64_t generation, int expectedPhase) {
+  std::unique_lock<BlinkMutex> lockIfDue(TimerRow row, int c, std::uint64_t generation, int expectedPhase) {
     std::unique_lock lock(mutBlink[c]);
     if (closing[c] || tmrTimes[row][c]->generation() != generation || _retrig[c] != expectedPhase) lock.unlock();
     return lock;
@@ -91,14 +109,14 @@ struct Outputs::Impl {
 };
 
 Outputs::Outputs(tamsel::Card& card, platform::TimerFactory& timers, platform::UiCall& ui, delFunct lights)
-    : card_(card), impl_(std::make_unique<Impl>(ui, std::move(lights))) {
+    : card_(card), impl_(std::make_unique<Impl>(ui, std::move(lights), card.kind() != tamsel::CardKind::Simulation)) {
+  // Each handler called by name, not through a pointer: a blink calls one
+  // at every edge.
   for (int c = 0; c < kOutputs; ++c) {
-    const auto connect = [&](TimerRow row, void (Outputs::*handler)(int, std::uint64_t)) {
-      impl_->tmrTimes[row][c] = timers.makeOneShot([this, handler, c](std::uint64_t g) { (this->*handler)(c, g); });
-    };
-    connect(offTimer, &Outputs::tmrOffTimerElapsed);
-    connect(onTimer, &Outputs::tmrOnTimerElapsed);
-    connect(pulseTimer, &Outputs::tmrPulseTimerElapsed);
+    auto& row = impl_->tmrTimes;
+    row[offTimer][c] = timers.makeOneShot([this, c](std::uint64_t g) { tmrOffTimerElapsed(c, g); });
+    row[onTimer][c] = timers.makeOneShot([this, c](std::uint64_t g) { tmrOnTimerElapsed(c, g); });
+    row[pulseTimer][c] = timers.makeOneShot([this, c](std::uint64_t g) { tmrPulseTimerElapsed(c, g); });
   }
 }
 

@@ -2,6 +2,7 @@
 // The eight outputs: switching, and the blink and pulse timers of each.
 //
 // Locks: mutBlink of one output, then mutCard; never two mutBlink at once.
+// On a simulation's card, whose threads take turns, neither is taken.
 // A mutBlink holder may wait for the UI thread (the indicator), so the UI
 // thread never takes a mutBlink: nothing here but phase() may run there.
 

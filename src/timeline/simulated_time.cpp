@@ -1,7 +1,6 @@
 #include "timeline/simulated_time.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <utility>
 
@@ -13,13 +12,9 @@ struct SimulatedTime::TimerState {
   bool alive = true;
   bool running = false;
   bool queued = false;  // has its entry in the queue, maybe one that no longer counts
-  // These three are written under the timeline's mutex and read without it.
-  std::atomic<int> interval{0};
-  std::atomic<std::uint64_t> generation{0};  // what the handler is told, as the contract has it
-  std::atomic<Ticks> deadline{Ticks{0}};     // where the last start put the end of the countdown
-
-  int intervalNow() const { return interval.load(std::memory_order_acquire); }
-  void nextGeneration() { generation.store(generation.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+  int interval = 0;
+  std::uint64_t generation = 0;  // what the handler is told, as the contract has it
+  Ticks deadline{0};             // where the last start put the end of the countdown
 };
 
 namespace {
@@ -32,43 +27,35 @@ class SimulatedTimer final : public platform::Timer {
  public:
   SimulatedTimer(SimulatedTime& time, std::shared_ptr<SimulatedTime::TimerState> s) : time_(time), s_(std::move(s)) {}
   ~SimulatedTimer() override {
-    std::lock_guard lock(time_.mutex_);
     s_->alive = false;
     s_->running = false;
   }
 
   void setInterval(int ms) override {
-    std::lock_guard lock(time_.mutex_);
-    s_->interval.store(ms, std::memory_order_release);
+    s_->interval = ms;
     if (s_->running && s_->repeating) time_.schedule(*s_, time_.now() + period());
   }
-  int interval() const override { return s_->intervalNow(); }
-  void start() override {
-    std::lock_guard lock(time_.mutex_);
-    arm(time_.now() + period());
-  }
+  int interval() const override { return s_->interval; }
+  void start() override { arm(time_.now() + period()); }
   void startFrom(platform::TimerClock::time_point from) override {
-    std::lock_guard lock(time_.mutex_);
     // Virtual time stands in for the steady clock's count.
     const Ticks due = std::chrono::duration_cast<Ticks>(from.time_since_epoch()) + period();
     const Ticks now = time_.now();
     arm(due < now ? now + period() : due);  // long past: afresh from now
   }
   platform::TimerClock::time_point deadline() const override {
-    return platform::TimerClock::time_point(
-        std::chrono::duration_cast<platform::TimerClock::duration>(s_->deadline.load(std::memory_order_acquire)));
+    return platform::TimerClock::time_point(std::chrono::duration_cast<platform::TimerClock::duration>(s_->deadline));
   }
   void stop() override {
-    std::lock_guard lock(time_.mutex_);
-    s_->nextGeneration();
+    ++s_->generation;
     s_->running = false;  // its entry, if any, no longer counts
   }
-  std::uint64_t generation() const override { return s_->generation.load(std::memory_order_acquire); }
+  std::uint64_t generation() const override { return s_->generation; }
 
  private:
-  // Under the timeline's mutex: a new countdown to `due`, unless shut down.
+  // A new countdown to `due`, unless shut down.
   void arm(Ticks due) {
-    s_->nextGeneration();
+    ++s_->generation;
     if (time_.shutDown_) {
       s_->running = false;
       return;
@@ -79,7 +66,7 @@ class SimulatedTimer final : public platform::Timer {
 
   // A repeating timer never expires twice at one instant.
   Ticks period() const {
-    const int ms = s_->intervalNow();
+    const int ms = s_->interval;
     return s_->repeating ? std::max(millis(ms), Ticks(std::chrono::milliseconds(1))) : millis(ms);
   }
 
@@ -94,10 +81,9 @@ class SimulatedTimerFactory final : public platform::TimerFactory {
   std::unique_ptr<platform::Timer> makeOneShot(platform::TimerHandler h) override { return make(std::move(h), false); }
   std::unique_ptr<platform::Timer> makeRepeating(platform::TimerHandler h) override { return make(std::move(h), true); }
   void shutdown() override {
-    std::lock_guard lock(time_.mutex_);
     time_.shutDown_ = true;
     for (const auto& s : time_.timers_) {
-      if (s->running) s->nextGeneration();
+      if (s->running) ++s->generation;
       s->running = false;
     }
   }
@@ -107,10 +93,7 @@ class SimulatedTimerFactory final : public platform::TimerFactory {
     auto s = std::make_shared<SimulatedTime::TimerState>();
     s->handler = std::move(h);
     s->repeating = repeating;
-    {
-      std::lock_guard lock(time_.mutex_);
-      time_.timers_.push_back(s);
-    }
+    time_.timers_.push_back(s);
     return std::make_unique<SimulatedTimer>(time_, std::move(s));
   }
 
@@ -125,27 +108,31 @@ class SimulatedClock final : public platform::Clock {
     // the UTC offset: it serves as the count since the epoch too. The time
     // of day follows the local clock of the date.
     const Ticks virtualNow = time_.now();
-    Ticks t = (time_.day() ? time_.day()->clockAt(virtualNow) : virtualNow) % platform::kDay;
-    if (t < Ticks::zero()) t += platform::kDay;
-    return {t, virtualNow};
+    if (!time_.day()) return {timeOfDay(virtualNow), virtualNow};
+    // The local clock of a second, worked out once: a tick reads it again.
+    const Ticks whole = std::chrono::floor<std::chrono::seconds>(virtualNow);
+    if (whole != second_) {
+      second_ = whole;
+      secondOfDay_ = timeOfDay(time_.day()->clockAt(whole));
+    }
+    return {secondOfDay_ + (virtualNow - whole), virtualNow};
   }
   bool sleepUntilNextSecond(platform::StopRequest& stop) override { return time_.sleepUntilNextSecond(stop); }
 
  private:
+  static Ticks timeOfDay(Ticks clock) {
+    Ticks t = clock % platform::kDay;
+    return t < Ticks::zero() ? t + platform::kDay : t;
+  }
+
   SimulatedTime& time_;
+  Ticks second_ = Ticks::min();
+  Ticks secondOfDay_{};
 };
 
-Ticks SimulatedTime::now() const { return now_.load(std::memory_order_acquire); }
+void SimulatedTime::endAt(Ticks end) { end_ = end; }
 
-void SimulatedTime::endAt(Ticks end) {
-  std::lock_guard lock(mutex_);
-  end_ = end;
-}
-
-bool SimulatedTime::ended() const {
-  std::lock_guard lock(mutex_);
-  return ended_;
-}
+bool SimulatedTime::ended() const { return ended_; }
 
 std::unique_ptr<platform::Clock> SimulatedTime::makeClock() { return std::make_unique<SimulatedClock>(*this); }
 
@@ -154,7 +141,7 @@ std::unique_ptr<platform::TimerFactory> SimulatedTime::makeTimers() {
 }
 
 void SimulatedTime::schedule(TimerState& timer, Ticks due) {
-  timer.deadline.store(due, std::memory_order_release);
+  timer.deadline = due;
   if (timer.queued) unqueue(timer);
   // The latest arming goes after every entry due no later than it.
   const Expiry e{due, order_++, &timer};
@@ -186,46 +173,30 @@ SimulatedTime::Expiry SimulatedTime::popEarliest() {
 }
 
 void SimulatedTime::runUntil(Ticks until) {
-  std::unique_lock lock(mutex_);
   while (head_ < queue_.size() && queue_[head_].due < until) {
     const Expiry e = popEarliest();
     TimerState& s = *e.timer;
     // Stopped or gone since it was armed: that countdown is over.
     if (!s.alive || !s.running || shutDown_) continue;
-    if (e.due > now()) now_.store(e.due, std::memory_order_release);
+    if (e.due > now_) now_ = e.due;
     if (s.repeating) {
-      schedule(s, e.due + std::max(millis(s.intervalNow()), Ticks(std::chrono::milliseconds(1))));
+      schedule(s, e.due + std::max(millis(s.interval), Ticks(std::chrono::milliseconds(1))));
     } else {
       s.running = false;
     }
-    const std::uint64_t generation = s.generation.load(std::memory_order_relaxed);
-    // Not under the timeline: the handler may take a lock whose holder
-    // waits for the timeline (an output's, held while it arms its timers).
-    lock.unlock();
-    s.handler(generation);
-    lock.lock();
+    s.handler(s.generation);
   }
-  if (until > now()) now_.store(until, std::memory_order_release);
+  if (until > now_) now_ = until;
 }
 
 bool SimulatedTime::sleepUntilNextSecond(platform::StopRequest& stop) {
   if (stop.requested()) return true;
-  Ticks next;
-  bool last = false;
-  {
-    std::lock_guard lock(mutex_);
-    next = std::chrono::floor<std::chrono::seconds>(now()) + std::chrono::seconds(1);
-    if (end_ && next >= *end_) {
-      next = *end_;
-      last = true;
-    }
-  }
+  Ticks next = std::chrono::floor<std::chrono::seconds>(now_) + std::chrono::seconds(1);
+  const bool last = end_ && next >= *end_;
+  if (last) next = *end_;
   runUntil(next);
   if (last) {
-    {
-      std::lock_guard lock(mutex_);
-      ended_ = true;
-    }
+    ended_ = true;
     stop.request();
   }
   return stop.requested();

@@ -4,11 +4,15 @@
 // expiry due before the next second, in time order, on the sleeping thread,
 // and then moves the time on. So a day plays in no time and the order of
 // every tick and expiry is the same on every run.
+//
+// One thread at a time: the timeline, its clock and its timers take no
+// lock, so each thread that uses them takes over from the last through a
+// thread's start or join, a future or a posted call. A program's run does:
+// the run loop's thread makes every expiry and every step, the closer
+// follows the run's end. That is what lets a busy day play in a second.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -29,7 +33,7 @@ class SimulatedTime {
   SimulatedTime(const SimulatedTime&) = delete;
   SimulatedTime& operator=(const SimulatedTime&) = delete;
 
-  Ticks now() const;
+  Ticks now() const { return now_; }
   // The first sleep that would reach `end` runs the expiries before it,
   // stops there and requests the stop: the simulation's last moment.
   void endAt(Ticks end);
@@ -60,16 +64,13 @@ class SimulatedTime {
     std::uint64_t order;  // arming order: ties go first come, first served
     TimerState* timer;    // kept by timers_ for as long as this object lives
   };
-  // Under mutex_. Each timer has one entry at most, moved when it is
-  // armed again, so the queue never outgrows the timers.
+  // Each timer has one entry at most, moved when it is armed again, so the
+  // queue never outgrows the timers.
   void schedule(TimerState& timer, Ticks due);
   void unqueue(TimerState& timer);
   Expiry popEarliest();
 
-  // Written under mutex_; read without it, as every expiry's handler asks
-  // the time and its timers' state several times.
-  mutable std::mutex mutex_;
-  std::atomic<Ticks> now_;
+  Ticks now_;
   const LocalDay* const day_;
   std::optional<Ticks> end_;
   bool ended_ = false;

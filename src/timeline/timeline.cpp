@@ -13,35 +13,21 @@ namespace brevant::timeline {
 
 namespace {
 
-// The board of a simulation: it keeps every report it receives, with the
-// virtual time, once the run has begun, and hands them to the sink in runs
-// (when its buffer is full, before any other event, at the end), so the
-// edges of a run go on without the sink's work between them.
+// The board of a simulation: once the run has begun, each report it
+// receives goes to the sink at once, with the virtual time.
 class RecordingBoard final : public tamsel::HidDevice {
  public:
   RecordingBoard(const SimulatedTime& time, const TimelineSink& sink) : time_(time), sink_(sink) {
-    kept_.reserve(kRun);
     report_.kind = TimelineEvent::Report;
   }
   void startRecording() { recording_ = true; }
 
-  // The reports kept so far, to the sink in the order received.
-  void deliver() {
-    // One event filled in again for each report: a day has millions.
-    for (const Kept& k : kept_) {
-      report_.at = k.at;
-      std::memcpy(report_.report.data(), k.report, tamsel::kReportSize);
-      sink_(report_);
-    }
-    kept_.clear();
-  }
-
   bool write(const tamsel::Report& r) override {
-    if (!recording_) return true;    // the start-up reports, the same for every file
-    Kept& k = kept_.emplace_back();  // within what was reserved
-    k.at = time_.now();
-    std::memcpy(k.report, r, tamsel::kReportSize);
-    if (kept_.size() == kRun) deliver();
+    if (!recording_) return true;  // the start-up reports, the same for every file
+    // One event filled in again for each report: a day has millions.
+    report_.at = time_.now();
+    std::memcpy(report_.report.data(), r, tamsel::kReportSize);
+    sink_(report_);
     return true;
   }
   bool read(tamsel::Report& r) override {
@@ -50,15 +36,8 @@ class RecordingBoard final : public tamsel::HidDevice {
   }
 
  private:
-  struct Kept {
-    Ticks at;
-    std::uint8_t report[tamsel::kReportSize];
-  };
-  static constexpr std::size_t kRun = 1024;
-
   const SimulatedTime& time_;
   const TimelineSink& sink_;
-  std::vector<Kept> kept_;
   TimelineEvent report_;
   bool recording_ = false;
 };
@@ -88,7 +67,6 @@ TimelineResult playTimeline(const std::filesystem::path& file, const LocaleForms
   ProgramSinks sinks;
   sinks.post = [&events](std::function<void()> fn) { events.post(std::move(fn)); };
   sinks.stepFired = [&](std::size_t index, const Action& step) {
-    board.deliver();  // the reports before it go first
     TimelineEvent e;
     e.kind = TimelineEvent::Step;
     e.at = time.now();
@@ -116,7 +94,6 @@ TimelineResult playTimeline(const std::filesystem::path& file, const LocaleForms
   program.waitForClosers();
   result.end = time.now();
 
-  board.deliver();
   TimelineEvent e;
   e.kind = TimelineEvent::End;
   e.at = result.end;

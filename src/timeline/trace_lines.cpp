@@ -101,11 +101,17 @@ const char* endText(RunEnd end) {
 }
 
 // Epoch microseconds: the seconds (from `last` while they are its), then
-// six digits two at a time. Half the work of converting the whole count,
-// on every line of a day.
-char* micros(char* p, char* end, std::int64_t n, TraceLineWriter::Second* last) {
+// six digits two at a time, half the work of converting the whole count;
+// the count of the last line, as `last` keeps it.
+char* micros(char* p, char* end, std::int64_t n, TraceLineWriter::Recent* last) {
   constexpr std::int64_t kMillion = 1000000;
   if (n < kMillion) return number(p, end, n);
+  if (last != nullptr && n == last->micros) {
+    // The lines of one moment (every edge of a blink that goes with it).
+    std::memcpy(p, last->microsText, sizeof last->microsText);
+    return p + last->microsLength;
+  }
+  char* const start = p;
   const std::int64_t seconds = n / kMillion;
   if (last == nullptr) {
     p = number(p, end, seconds);
@@ -127,7 +133,13 @@ char* micros(char* p, char* end, std::int64_t n, TraceLineWriter::Second* last) 
     std::memcpy(p + i, kPairs + 2 * (rest % 100), 2);
     rest /= 100;
   }
-  return p + 6;
+  p += 6;
+  if (last != nullptr) {
+    last->micros = n;
+    last->microsLength = static_cast<std::size_t>(p - start);
+    std::memcpy(last->microsText, start, last->microsLength);
+  }
+  return p;
 }
 
 // " 00" to " FF", each padded to four bytes: a report's byte in one store.
@@ -137,13 +149,36 @@ struct SpacedHex {
 constexpr SpacedHex spacedHex() {
   constexpr char kDigits[] = "0123456789ABCDEF";
   SpacedHex t{};
-  for (int b = 0; b < 256; ++b) t.text[b][0] = ' ', t.text[b][1] = kDigits[b >> 4], t.text[b][2] = kDigits[b & 15];
+  // The fourth byte is the space of the next byte's text.
+  for (int b = 0; b < 256; ++b)
+    t.text[b][0] = ' ', t.text[b][1] = kDigits[b >> 4], t.text[b][2] = kDigits[b & 15], t.text[b][3] = ' ';
   return t;
 }
 constexpr SpacedHex kSpacedHex = spacedHex();
 
+// A report's nine bytes as " 00 05 ..": four bytes stored for each three
+// written (the room has far more than the one over). A report that differs
+// from the last one only in the outputs' byte (2) is that one's text with
+// the byte put in.
+char* putReport(char* p, const std::array<std::uint8_t, 9>& r, TraceLineWriter::Recent* last) {
+  constexpr std::size_t kBytes = std::tuple_size_v<std::array<std::uint8_t, 9>>, kText = 3 * kBytes;
+  if (last != nullptr && last->reported && r[0] == last->report[0] && r[1] == last->report[1] &&
+      std::memcmp(r.data() + 3, last->report.data() + 3, kBytes - 3) == 0) {
+    std::memcpy(p, last->reportText, sizeof last->reportText);
+    std::memcpy(p + 3 * 2, kSpacedHex.text[r[2]], 4);
+    return p + kText;
+  }
+  for (std::size_t i = 0; i < kBytes; ++i) std::memcpy(p + 3 * i, kSpacedHex.text[r[i]], 4);
+  if (last != nullptr) {
+    last->reported = true;
+    last->report = r;
+    std::memcpy(last->reportText, p, kText);
+  }
+  return p + kText;
+}
+
 char* putLine(char* p, char* end, const TimelineEvent& e, std::int64_t midnight, int address,
-              TraceLineWriter::Second* last = nullptr) {
+              TraceLineWriter::Recent* last = nullptr) {
   p = micros(p, end, midnight + std::chrono::duration_cast<std::chrono::microseconds>(e.at).count(), last);
   *p++ = ' ';
   if (address >= 0 && address <= 9) {
@@ -154,13 +189,7 @@ char* putLine(char* p, char* end, const TimelineEvent& e, std::int64_t midnight,
   switch (e.kind) {
     case TimelineEvent::Report: {
       p = put(p, " OUT");
-      // Four bytes stored for each three written: the room has far more
-      // than the one byte over.
-      for (const std::uint8_t b : e.report) {
-        std::memcpy(p, kSpacedHex.text[b], 4);
-        p += 3;
-      }
-      return p;
+      return putReport(p, e.report, last);
     }
     case TimelineEvent::Step:
       *p++ = ' ';
@@ -205,7 +234,7 @@ char* writeTraceLine(char* out, const TimelineEvent& e, std::int64_t midnight, i
 }
 
 char* TraceLineWriter::write(char* out, const TimelineEvent& e) {
-  char* p = putLine(out, out + kTraceLineRoom, e, midnight_, address_, &second_);
+  char* p = putLine(out, out + kTraceLineRoom, e, midnight_, address_, &recent_);
   *p++ = '\n';
   return p;
 }

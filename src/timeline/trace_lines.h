@@ -6,6 +6,7 @@
 //   MICROS ADDR END ENDED|STOPPED|FAILED  the run is over, outputs off
 // MICROS counts from the Unix epoch, as the emulated board's trace does.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,24 +35,34 @@ inline constexpr std::size_t kTraceLineRoom = 192;
 // bytes left; returns the end of what was written.
 char* writeTraceLine(char* out, const TimelineEvent& e, std::int64_t midnight, int address = 0);
 
-// Writes lines as writeTraceLine does, with the digits of the epoch's
-// second made once for all the lines of that second: a busy day has some
-// eighty lines a second.
+// Writes lines as writeTraceLine does, with what a line shares with the
+// last ones made once: the digits of the epoch's second for all the lines
+// of that second, of a moment for all its lines, and a report's bytes but
+// the outputs' for the reports that differ only there. A busy day has some
+// eighty lines a second, eight a moment.
 class TraceLineWriter {
  public:
   explicit TraceLineWriter(std::int64_t midnight, int address = 0) : midnight_(midnight), address_(address) {}
   char* write(char* out, const TimelineEvent& e);
 
-  struct Second {
+  struct Recent {
     std::int64_t second = -1;  // no line's: below a second its digits are written whole
-    char text[24];
+    char text[24]{};
     std::size_t length = 0;
+    // The whole count of the last line, for the lines of the same moment.
+    std::int64_t micros = -1;
+    char microsText[24]{};
+    std::size_t microsLength = 0;
+    // The last report and its bytes as text.
+    bool reported = false;
+    std::array<std::uint8_t, 9> report{};
+    char reportText[32]{};
   };
 
  private:
   std::int64_t midnight_;
   int address_;
-  Second second_;
+  Recent recent_;
 };
 
 }  // namespace brevant::timeline

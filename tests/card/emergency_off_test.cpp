@@ -110,11 +110,12 @@ TEST_F(EmergencyOff, ACardThatWentIsNotSwitchedOff) {
 
 // A board's card guards the board for a crash and lends the card lock's
 // holder the run thread's priority; a simulation's card, whose board only
-// records, does neither and takes the cheaper plain lock.
+// records and whose threads take turns, does neither and locks nothing.
 struct KindCase {
   const char* name;
   tamsel::CardKind kind;
   bool inherits;
+  bool locks;
   std::vector<std::string> last;  // the reports after start-up, a crash included
 };
 
@@ -131,10 +132,13 @@ TEST_P(CardKinds, OnlyABoardsCardIsSwitchedOffByACrash) {
   EXPECT_EQ(card->mutCard.inheritsPriority(), c.inherits);
 #endif
   {
-    std::lock_guard lock(card->mutCard);  // still a lock for either kind
-    bool other = true;
-    std::thread([&] { other = card->mutCard.try_lock(); }).join();
-    EXPECT_FALSE(other);
+    std::lock_guard lock(card->mutCard);
+    bool other = false;
+    std::thread([&] {
+      other = card->mutCard.try_lock();
+      if (other) card->mutCard.unlock();
+    }).join();
+    EXPECT_EQ(other, !c.locks) << "another thread took the card lock while it was held";
   }
   tamsel::emergencyOff();
   std::vector<std::string> got = outs();
@@ -145,8 +149,9 @@ TEST_P(CardKinds, OnlyABoardsCardIsSwitchedOffByACrash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CardKinds,
-                         ::testing::Values(KindCase{"Board", tamsel::CardKind::Board, true, {kRunning, kAllOff}},
-                                           KindCase{"Simulation", tamsel::CardKind::Simulation, false, {kRunning}}),
+                         ::testing::Values(KindCase{"Board", tamsel::CardKind::Board, true, true, {kRunning, kAllOff}},
+                                           KindCase{
+                                               "Simulation", tamsel::CardKind::Simulation, false, false, {kRunning}}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Crashes in a child process: the board's last report is the all-off one,

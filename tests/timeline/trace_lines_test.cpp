@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "outputs/codes.h"
 #include "timeline/trace_lines.h"
@@ -129,6 +130,32 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"EveryDigitOfTheFraction", report(3s + 123456us, {}), 0, 0,
                              "3123456 0 OUT 00 00 00 00 00 00 00 00 00"}),
     [](const auto& c) { return std::string(c.param.name); });
+
+// A writer also keeps the last moment's digits and the last report's
+// bytes: a line of the same moment or a report that differs from the last
+// in any byte is still its own line.
+TEST(TraceLineWriter, EachLineIsItsOwnWhateverItSharesWithTheLast) {
+  const std::int64_t midnight = 1'700'000'000'000'000;
+  const std::array<std::uint8_t, 9> running{0, 5, 0x81, 0, 0, 0, 0, 16, 16};
+  std::vector<TimelineEvent> lines;
+  const auto add = [&](std::size_t byte, std::uint8_t value, brevant::platform::Ticks at) {
+    auto bytes = running;
+    bytes[byte] = value;
+    lines.push_back(report(at, bytes));
+  };
+  for (std::size_t byte = 0; byte < 9; ++byte) {
+    add(byte, 0xA5, 5s + 100ms);  // each byte in turn differs from the report before and after
+    add(2, 0x81, 5s + 100ms);
+  }
+  lines.push_back(step(7, 8, 3, brevant::kBlink, 100, 100));  // another kind at the next moment
+  add(2, 0x04, 2s);
+  add(2, 0x04, 2s + 1us);
+  brevant::timeline::TraceLineWriter writer(midnight);
+  for (const TimelineEvent& e : lines) {
+    char room[brevant::timeline::kTraceLineRoom];
+    EXPECT_EQ(std::string(room, writer.write(room, e)), brevant::timeline::traceLine(e, midnight) + "\n");
+  }
+}
 
 TEST(TraceText, ActionAndStepAloneAsTheEventLinesUseThem) {
   EXPECT_EQ(brevant::timeline::actionText({brevant::kBlink, 2, 500, 250}), "BL 2 500 250");
