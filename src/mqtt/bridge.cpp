@@ -58,7 +58,6 @@ Bridge::Bridge(Topics topics, StateStore& store, Operations ops, Post post, Afte
       post_(std::move(post)),
       after_(std::move(after)),
       reply_(std::move(reply)) {
-  for (int n = 1; n <= 8; ++n) outputTopic_[n] = topics_.output(n);
   for (int n = 1; n <= 5; ++n) inputTopic_[n] = topics_.input(n);
   for (int n = 1; n <= 2; ++n) {
     counterTopic_[n] = topics_.counter(n);
@@ -66,12 +65,16 @@ Bridge::Bridge(Topics topics, StateStore& store, Operations ops, Post post, Afte
   }
   store_.set(topics_.availability(), kOnline);
   // The start-up reports have switched every output off.
-  for (int n = 1; n <= 8; ++n) store_.set(topics_.output(n), onOff(false));
+  for (int n = 1; n <= 8; ++n) outputSwitch_[n] = store_.addSwitch(topics_.output(n), onOff(false), onOff(true));
 }
 
 void Bridge::outputCode(std::int32_t code) {
   const auto change = Lights(code);
-  if (change && change->label >= 1 && change->label <= 8) store_.set(outputTopic_[change->label], onOff(change->on));
+  if (change && change->label >= 1 && change->label <= 8) store_.setSwitch(outputSwitch_[change->label], change->on);
+}
+
+void Bridge::allOutputsOff() {
+  for (int n = 1; n <= 8; ++n) store_.setSwitch(outputSwitch_[n], false);
 }
 
 void Bridge::reading(const InputReading& r) {

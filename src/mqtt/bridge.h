@@ -65,8 +65,11 @@ class Bridge {
   // thread: the end is posted); `reply` sends a result, not retained.
   Bridge(Topics topics, StateStore& store, Operations ops, Post post, After after, Reply reply);
 
-  // Any thread (they only store): what the board received and read.
+  // Any thread (they only store): what the board received and read. An
+  // output's change takes no lock: a step never waits for another thread.
   void outputCode(std::int32_t code);
+  // The closing report switched every output off.
+  void allOutputsOff();
   void reading(const brevant::InputReading& r);
   // UI thread: what the front end's sinks tell.
   void runChanged(RunState state, const RunControls& controls);
@@ -86,7 +89,7 @@ class Bridge {
 
   Topics topics_;
   // Made once: a step or a poll makes no string.
-  std::string outputTopic_[9];
+  std::size_t outputSwitch_[9] = {};
   std::string inputTopic_[6];
   std::string counterTopic_[3];
   std::string analogTopic_[3];

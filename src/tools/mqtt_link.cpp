@@ -93,8 +93,7 @@ class Link final : public MqttLink {
   void close() override {
     if (closed_) return;
     closed_ = true;
-    // The closing report switched every output off.
-    for (int n = 1; n <= 8; ++n) store_.set(topics_.output(n), onOff(false));
+    if (bridge_) bridge_->allOutputsOff();
     // Lets the last values go out before the `offline`.
     for (int i = 0; i < 20 && client_.connected() && store_.nextDue(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

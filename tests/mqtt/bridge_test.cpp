@@ -150,5 +150,22 @@ TEST_F(BridgeFixture, PublishesTheBoardAndTheRun) {
   EXPECT_EQ(on, 2);  // two input bits set
 }
 
+// The closing's OFF right after a blink's ON, both before the sender
+// looked: the ON is still seen, then every output off.
+TEST_F(BridgeFixture, TheClosingSwitchesEveryOutputOff) {
+  store.takeDue(StateStore::Clock::now(), 100);
+  bridge->outputCode(3);
+  bridge->outputCode(6);
+  bridge->outputCode(60);
+  bridge->outputCode(6);
+  bridge->allOutputsOff();
+  std::vector<std::string> sent;
+  for (const auto& m : store.takeDue(StateStore::Clock::now(), 100)) sent.push_back(m.topic + " " + m.payload);
+  const std::vector<std::string> want{topics.output(3) + " ON", topics.output(3) + " OFF", topics.output(6) + " ON",
+                                      topics.output(6) + " OFF"};
+  EXPECT_EQ(sent, want);
+  for (int n = 1; n <= 8; ++n) EXPECT_EQ(store.value(topics.output(n)), "OFF") << n;
+}
+
 }  // namespace
 }  // namespace brevant::mqtt

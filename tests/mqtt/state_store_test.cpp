@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace brevant::mqtt {
 namespace {
@@ -122,6 +124,79 @@ TEST_F(Store, TellsTheSenderOfEachChange) {
   store.set("a", "1");
   store.set("a", "2");
   EXPECT_EQ(told, 2);
+  const auto sw = store.addSwitch("s", "OFF", "ON");
+  store.setSwitch(sw, false);
+  store.setSwitch(sw, true);
+  EXPECT_EQ(told, 4);
+}
+
+// A switch, changed without the lock, leaves a subscriber what set() on a
+// plain topic would have: every history of up to seven changes, looks
+// (30 ms apart, the spacing 50 ms) and new connections.
+TEST(StoreSwitch, SendsWhatSetWould) {
+  const auto t0 = Clock::now();
+  for (int length = 1; length <= 7; ++length) {
+    int histories = 1;
+    for (int i = 0; i < length; ++i) histories *= 4;
+    for (int h = 0; h < histories; ++h) {
+      StateStore store{50ms};
+      const auto sw = store.addSwitch("s", "OFF", "ON");
+      store.set("p", "OFF");
+      auto at = t0;
+      std::vector<std::string> viaSwitch, viaSet;
+      const auto look = [&] {
+        for (const auto& m : store.takeDue(at, 100)) (m.topic == "s" ? viaSwitch : viaSet).push_back(m.payload);
+        at += 30ms;
+      };
+      look();
+      std::string history;
+      for (int i = 0, code = h; i < length; ++i, code /= 4) {
+        switch (code % 4) {
+          case 0:
+          case 1:
+            store.setSwitch(sw, code % 4 == 1);
+            store.set("p", onOff(code % 4 == 1));
+            history += code % 4 == 1 ? " ON" : " OFF";
+            break;
+          case 2:
+            look();
+            history += " look";
+            break;
+          default:
+            store.resendAll();
+            history += " resend";
+        }
+      }
+      for (int i = 0; i < 3; ++i) look();  // past the spacing: all sent
+      ASSERT_EQ(viaSwitch, viaSet) << history;
+      ASSERT_EQ(store.value("s"), store.value("p")) << history;
+    }
+  }
+}
+
+// Switched on one thread while the sender looks on another: no change is
+// lost between the two, and each message the sender takes is a change.
+TEST(StoreSwitch, LosesNoChangeToALookMeanwhile) {
+  StateStore store{0ms};
+  const auto sw = store.addSwitch("s", "OFF", "ON");
+  std::atomic<bool> done{false};
+  std::vector<std::string> sent;
+  std::thread sender([&] {
+    while (!done)
+      for (const auto& m : store.takeDue(Clock::now(), 100)) sent.push_back(m.payload);
+  });
+  int lost = 0;
+  for (int i = 1; i <= 100000; ++i) {
+    store.setSwitch(sw, i % 2 == 1);
+    lost += store.value("s") != onOff(i % 2 == 1);
+  }
+  done = true;
+  sender.join();
+  for (const auto& m : store.takeDue(Clock::now(), 100)) sent.push_back(m.payload);
+  EXPECT_EQ(lost, 0);
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent.back(), "OFF");
+  EXPECT_EQ(std::adjacent_find(sent.begin(), sent.end()), sent.end()) << "the same value sent twice running";
 }
 
 }  // namespace
