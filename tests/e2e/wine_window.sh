@@ -50,7 +50,12 @@ seconds() {  # TRACE SKIP
        END { for (i = 0; i <= m; i++) print i, c[i] + 0, last[i] }' "$1"
 }
 
-start_bg trayer --edge top --align right --widthtype request --height 32
+# A tray of fixed width, which takes the icon in without growing. One that
+# grows as the icon docks races Wine's explorer: when the window manager's
+# notice of the new size comes after explorer has copied the tray's windows,
+# explorer keeps the old size (it ignores that notice), hit-tests the click
+# into the tray's own window and never passes it on to the icon's owner.
+start_bg trayer --edge top --align right --widthtype pixel --width 64 --height 32
 for _ in $(seq 50); do xdotool search --onlyvisible --class trayer >/dev/null 2>&1 && break; sleep 0.1; done
 
 BREVANT_EMULATED_TRACE="$WORK/w.trace" start_bg "$WINE" "$WIN_BREVANT" >w.out 2>w.err
