@@ -10,9 +10,9 @@
 //    nine bytes and moves the log file's time on; wake-ups per second
 //    (voluntary context switches) beside the CPU;
 //  - the window with its Inputs page shown, polling at 1000 ms and 100 ms,
-//    beside a minimal Qt window that sets the same nine values at the same
-//    period and writes them to a file when they change, on an X server of
-//    our own.
+//    beside a minimal Qt window that waits the board's 2 ms, sets the same
+//    nine values at the same period and writes them to a file when they
+//    change, both on one X server of our own in the same seconds.
 // Every program's folders, its log file's included, are the benchmark's.
 //
 //   cpu_idle BREVANT_RUN BREVANT MINIMAL_WINDOW
@@ -53,8 +53,6 @@ Usage usagePerSecond(pid_t pid, double seconds) {
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return {(after - before) / 1e6 / wall, (wakesAfter - wakesBefore) / wall};
 }
-
-double millisPerSecond(pid_t pid, double seconds) { return usagePerSecond(pid, seconds).cpu; }
 
 double threadCpuMillis() {
   timespec c{};
@@ -156,16 +154,15 @@ Pair byClockRun(const std::string& program, int pollMs, bool atRest, double seco
   return p;
 }
 
-// The window's or the minimal window's CPU while idle, a while after its
-// first paint; `inputsPage` clicks the window's "Inputs" tab first.
-double idleWindow(const bench::XServer& x, const std::vector<std::string>& argv, int pollMs, bool inputsPage,
-                  double seconds) {
-  bench::WorkDir work;
+// A window started on `x` with its folders in `work`, shown and painted;
+// `inputsPage` clicks the window's "Inputs" tab after the first paint.
+std::unique_ptr<bench::Child> shownWindow(const bench::XServer& x, const bench::WorkDir& work,
+                                          const std::vector<std::string>& argv, int pollMs, bool inputsPage) {
   auto env = bench::ourEnvironment(work.path(), "", pollMs);
   env.push_back(x.env());
   env.push_back("QT_QPA_PLATFORM=xcb");
   bench::MapWatcher watcher(x);
-  bench::Child child({argv, env, work.path()});
+  auto child = std::make_unique<bench::Child>(bench::Spawn{argv, env, work.path()});
   if (!watcher.waitForFirstPaint(20s)) bench::cannot(argv[0] + ": no window painted within 20 s");
   if (inputsPage) {
     // The second tab of the page control, a little right of the first.
@@ -175,10 +172,26 @@ double idleWindow(const bench::XServer& x, const std::vector<std::string>& argv,
          work.path()});
     if (click.wait() != 0) bench::cannot("xdotool could not click the Inputs tab");
   }
+  return child;
+}
+
+// The window on its Inputs page and the minimal window, idle side by side
+// (the minimal one to the right), measured in the same seconds as the run
+// by clock and its floor are: a change in the machine's load meets both.
+Pair idleWindows(const bench::XServer& x, const std::string& window, const std::string& minimal, int pollMs,
+                 double seconds) {
+  bench::WorkDir ourWork, floorWork;
+  const auto ours = shownWindow(x, ourWork, {window}, pollMs, true);
+  const auto floor = shownWindow(
+      x, floorWork, {minimal, "-geometry", "+600+0", "--poll", std::to_string(pollMs), "--log", "CARD0-INS.txt"},
+      pollMs, false);
   std::this_thread::sleep_for(2s);
-  const double ms = millisPerSecond(child.pid(), seconds);
-  if (!child.alive()) bench::cannot(argv[0] + " ended while idle");
-  return ms;
+  Pair p{};
+  std::thread floorSide([&] { p.floor = usagePerSecond(floor->pid(), seconds); });
+  p.ours = usagePerSecond(ours->pid(), seconds);
+  floorSide.join();
+  if (!ours->alive() || !floor->alive()) bench::cannot("a window ended while idle");
+  return p;
 }
 
 }  // namespace
@@ -203,10 +216,9 @@ int main(int argc, char** argv) {
 
   bench::XServer x;
   for (const int poll : {1000, 100}) {
-    const double ours = idleWindow(x, {argv[2]}, poll, true, seconds);
-    const double floor =
-        idleWindow(x, {argv[3], "--poll", std::to_string(poll), "--log", "CARD0-INS.txt"}, poll, false, seconds);
-    bench::printRatioFigure("CPU, idle window, Inputs page, poll " + std::to_string(poll), ours, floor, "ms/s", 3, 1.2);
+    const Pair p = idleWindows(x, argv[2], argv[3], poll, seconds);
+    bench::printRatioFigure("CPU, idle window, Inputs page, poll " + std::to_string(poll), p.ours.cpu, p.floor.cpu,
+                            "ms/s", 3, 1.2);
   }
   return 0;
 }

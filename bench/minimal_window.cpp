@@ -6,7 +6,8 @@
 //                                      timer to the values the emulated
 //                                      board reports at rest (its analog
 //                                      inputs are triangle waves of 10 s and
-//                                      20 s), and the nine numbers written
+//                                      20 s) after the board's 2 ms wait,
+//                                      and the nine numbers written
 //                                      to F when they change: the visible
 //                                      work of input polling, and no more
 
@@ -17,9 +18,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "app/first_paint_mark.h"
 #include "app/startup_trace.h"
@@ -60,6 +63,8 @@ int main(int argc, char** argv) {
   std::string lastText;
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] {
+    // The board's answer, as the program's poll waits for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const double t = static_cast<double>(since.elapsed()) / 1000.0;
     // Five inputs and two counters at 0, then the two analog inputs.
     const int values[9] = {0, 0, 0, 0, 0, 0, 0, triangle(t, 10.0), triangle(t, 20.0)};

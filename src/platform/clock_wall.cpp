@@ -97,12 +97,20 @@ class WallClock final : public Clock {
   ClockReading now() override {
     const auto t = system_clock::now();
     const auto whole = std::chrono::floor<std::chrono::seconds>(t);
-    const std::tm parts = localParts(system_clock::to_time_t(whole));
-    // A leap second reads as :59 twice rather than leaving the day.
-    const int sec = parts.tm_sec > 59 ? 59 : parts.tm_sec;
-    const auto timeOfDay =
-        std::chrono::hours(parts.tm_hour) + std::chrono::minutes(parts.tm_min) + std::chrono::seconds(sec);
-    return {timeOfDay + std::chrono::duration_cast<Ticks>(t - whole),
+    // The offset changes only between whole seconds, so a second's local
+    // time is worked out once: a tick and the look that follows it read the
+    // same second, and a cold localtime costs more than the rest of a tick.
+    thread_local system_clock::time_point lastWhole = system_clock::time_point::min();
+    thread_local Ticks lastTimeOfDay{};
+    if (whole != lastWhole) {
+      const std::tm parts = localParts(system_clock::to_time_t(whole));
+      // A leap second reads as :59 twice rather than leaving the day.
+      const int sec = parts.tm_sec > 59 ? 59 : parts.tm_sec;
+      lastTimeOfDay =
+          std::chrono::hours(parts.tm_hour) + std::chrono::minutes(parts.tm_min) + std::chrono::seconds(sec);
+      lastWhole = whole;
+    }
+    return {lastTimeOfDay + std::chrono::duration_cast<Ticks>(t - whole),
             std::chrono::duration_cast<Ticks>(t.time_since_epoch())};
   }
 

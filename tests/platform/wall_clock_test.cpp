@@ -53,4 +53,24 @@ TEST(WallClock, SleepsGoOnToEachSecondAfterAStopDuringOneAndAStopBeforeOne) {
   EXPECT_TRUE(sleptToALaterSecond(*clock, stop));
 }
 
+// Across a second's boundary every reading's time of day keeps its distance
+// to the count since the epoch (the UTC offset): a time of day kept from the
+// second before would read a second behind.
+TEST(WallClock, TimeOfDayGoesOnWithTheSecondsSinceTheEpoch) {
+  Watchdog dog(30, "WallClock.TimeOfDayGoesOnWithTheSecondsSinceTheEpoch");
+  auto clock = brevant::platform::makeWallClock();
+  const auto offsetOf = [](const brevant::platform::ClockReading& r) {
+    return (r.sinceEpoch - r.timeOfDay) % brevant::platform::kDay;
+  };
+  const auto first = clock->now();
+  const auto offset = offsetOf(first);
+  int boundaries = 0;
+  for (auto last = first; boundaries < 2;) {
+    const auto r = clock->now();
+    ASSERT_EQ(offsetOf(r), offset) << "a reading " << (r.sinceEpoch - first.sinceEpoch).count() << " ticks on";
+    if (r.wholeSecondsSinceEpoch() != last.wholeSecondsSinceEpoch()) ++boundaries;
+    last = r;
+  }
+}
+
 }  // namespace
