@@ -6,7 +6,8 @@
 // every edge of eight 100/100 blinks through a binary heap, each formatted
 // with std::to_chars into one buffer. For information, the play in this
 // process with a sink that only counts. Median of
-// LORIMET_BENCH_TIMELINE_ROUNDS (5) rounds of each, taken in turns.
+// LORIMET_BENCH_TIMELINE_ROUNDS (11) rounds of each, taken in turns: a
+// second or two of the machine running faster or slower meets both.
 //
 //   timeline_speed BREVANT_CHECK
 
@@ -134,7 +135,7 @@ std::size_t countLines(const bench::fs::path& file) {
 
 int main(int argc, char** argv) {
   if (argc != 2) bench::cannot("usage: timeline_speed BREVANT_CHECK");
-  const int rounds = static_cast<int>(bench::seconds("LORIMET_BENCH_TIMELINE_ROUNDS", 5));
+  const int rounds = static_cast<int>(bench::seconds("LORIMET_BENCH_TIMELINE_ROUNDS", 11));
   bench::WorkDir work;
   const auto file = work / "busy-day.txt";
   bench::writeFile(file, busyDay());

@@ -142,7 +142,8 @@ std::unique_ptr<platform::TimerFactory> SimulatedTime::makeTimers() {
 
 void SimulatedTime::schedule(TimerState& timer, Ticks due) {
   timer.deadline = due;
-  if (timer.queued) unqueue(timer);
+  if (timer.queued) [[unlikely]]
+    unqueue(timer);
   // The latest arming goes after every entry due no later than it.
   const Expiry e{due, order_++, &timer};
   queue_.push_back(e);
@@ -152,7 +153,8 @@ void SimulatedTime::schedule(TimerState& timer, Ticks due) {
   timer.queued = true;
 }
 
-void SimulatedTime::unqueue(TimerState& timer) {
+// Out of line: the common arming saves no registers for it.
+[[gnu::noinline]] void SimulatedTime::unqueue(TimerState& timer) {
   const auto first = queue_.begin() + static_cast<std::ptrdiff_t>(head_);
   queue_.erase(std::find_if(first, queue_.end(), [&timer](const Expiry& e) { return e.timer == &timer; }));
   timer.queued = false;
@@ -164,12 +166,17 @@ SimulatedTime::Expiry SimulatedTime::popEarliest() {
   if (head_ == queue_.size()) {
     queue_.clear();
     head_ = 0;
-  } else if (head_ >= 32 && 2 * head_ >= queue_.size()) {
-    // What was taken is dropped now and then, a few entries moved each time.
-    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
-    head_ = 0;
+  } else if (head_ >= 32 && 2 * head_ >= queue_.size()) [[unlikely]] {
+    dropTaken();
   }
   return e;
+}
+
+// What was taken is dropped now and then, a few entries moved each time;
+// out of line, so that taking one entry saves no registers for it.
+[[gnu::noinline]] void SimulatedTime::dropTaken() {
+  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
+  head_ = 0;
 }
 
 void SimulatedTime::runUntil(Ticks until) {

@@ -69,6 +69,7 @@ class SimulatedTime {
   void schedule(TimerState& timer, Ticks due);
   void unqueue(TimerState& timer);
   Expiry popEarliest();
+  void dropTaken();
 
   Ticks now_;
   const LocalDay* const day_;

@@ -1,5 +1,7 @@
 #include "timeline/trace_lines.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -156,14 +158,24 @@ constexpr SpacedHex spacedHex() {
 }
 constexpr SpacedHex kSpacedHex = spacedHex();
 
+// Every byte of two reports the same but the outputs' (2): the first eight
+// in one compare.
+bool sameButOutputs(const std::array<std::uint8_t, 9>& a, const std::array<std::uint8_t, 9>& b) {
+  constexpr auto kAllButOutputs =
+      std::bit_cast<std::uint64_t>(std::array<std::uint8_t, 8>{0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  std::uint64_t x = 0, y = 0;
+  std::memcpy(&x, a.data(), sizeof x);
+  std::memcpy(&y, b.data(), sizeof y);
+  return ((x ^ y) & kAllButOutputs) == 0 && a[8] == b[8];
+}
+
 // A report's nine bytes as " 00 05 ..": four bytes stored for each three
 // written (the room has far more than the one over). A report that differs
 // from the last one only in the outputs' byte (2) is that one's text with
 // the byte put in.
 char* putReport(char* p, const std::array<std::uint8_t, 9>& r, TraceLineWriter::Recent* last) {
   constexpr std::size_t kBytes = std::tuple_size_v<std::array<std::uint8_t, 9>>, kText = 3 * kBytes;
-  if (last != nullptr && last->reported && r[0] == last->report[0] && r[1] == last->report[1] &&
-      std::memcmp(r.data() + 3, last->report.data() + 3, kBytes - 3) == 0) {
+  if (last != nullptr && last->reported && sameButOutputs(r, last->report)) {
     std::memcpy(p, last->reportText, sizeof last->reportText);
     std::memcpy(p + 3 * 2, kSpacedHex.text[r[2]], 4);
     return p + kText;
@@ -234,8 +246,32 @@ char* writeTraceLine(char* out, const TimelineEvent& e, std::int64_t midnight, i
 }
 
 char* TraceLineWriter::write(char* out, const TimelineEvent& e) {
-  char* p = putLine(out, out + kTraceLineRoom, e, midnight_, address_, &recent_);
+  static_assert(sizeof recent_.line <= kTraceLineRoom, "a line copied whole fits the room");
+  const std::int64_t at = midnight_ + std::chrono::duration_cast<std::chrono::microseconds>(e.at).count();
+  const Recent& r = recent_;
+  if (e.kind == TimelineEvent::Report && at == r.lineMicros && sameButOutputs(e.report, r.lineReport)) {
+    std::memcpy(out, r.line, sizeof r.line);
+    std::memcpy(out + r.lineOutputsAt, kSpacedHex.text[e.report[2]] + 1, 2);
+    return out + r.lineLength;
+  }
+  return writeAfresh(out, e, at);
+}
+
+// Apart, so that the copy above saves no registers for it.
+[[gnu::noinline]] char* TraceLineWriter::writeAfresh(char* out, const TimelineEvent& e, std::int64_t at) {
+  Recent& r = recent_;
+  char* p = putLine(out, out + kTraceLineRoom, e, midnight_, address_, &r);
   *p++ = '\n';
+  const auto length = static_cast<std::size_t>(p - out);
+  if (e.kind == TimelineEvent::Report && length <= sizeof r.line) {
+    // The outputs' two digits come before six bytes of three characters
+    // each and the line's end.
+    r.lineMicros = at;
+    r.lineReport = e.report;
+    std::memcpy(r.line, out, length);
+    r.lineLength = length;
+    r.lineOutputsAt = length - 1 - 3 * 6 - 2;
+  }
   return p;
 }
 

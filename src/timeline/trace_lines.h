@@ -38,8 +38,9 @@ char* writeTraceLine(char* out, const TimelineEvent& e, std::int64_t midnight, i
 // Writes lines as writeTraceLine does, with what a line shares with the
 // last ones made once: the digits of the epoch's second for all the lines
 // of that second, of a moment for all its lines, and a report's bytes but
-// the outputs' for the reports that differ only there. A busy day has some
-// eighty lines a second, eight a moment.
+// the outputs' for the reports that differ only there, and a report's whole
+// line for the next one of its moment. A busy day has some eighty lines a
+// second, eight a moment.
 class TraceLineWriter {
  public:
   explicit TraceLineWriter(std::int64_t midnight, int address = 0) : midnight_(midnight), address_(address) {}
@@ -57,9 +58,18 @@ class TraceLineWriter {
     bool reported = false;
     std::array<std::uint8_t, 9> report{};
     char reportText[32]{};
+    // The last report's whole line, for the next report of its moment that
+    // differs from it only in the outputs: that line with their byte put in.
+    std::int64_t lineMicros = -1;  // none yet
+    std::array<std::uint8_t, 9> lineReport{};
+    char line[80]{};
+    std::size_t lineLength = 0;
+    std::size_t lineOutputsAt = 0;
   };
 
  private:
+  char* writeAfresh(char* out, const TimelineEvent& e, std::int64_t at);
+
   std::int64_t midnight_;
   int address_;
   Recent recent_;
