@@ -11,6 +11,9 @@ QColor faceColour() { return QApplication::palette().color(QPalette::Active, QPa
 QColor lightColour() { return QApplication::palette().color(QPalette::Active, QPalette::Light); }
 
 void setBackground(QWidget* w, const QColor& back) {
+  // The input lights are set at every poll, mostly to what they show: a
+  // palette set again is worked out again from the widget's ancestors.
+  if (w->autoFillBackground() && w->palette().color(QPalette::Window) == back) return;
   QPalette p = w->palette();
   p.setColor(QPalette::Window, back);
   w->setPalette(p);
