@@ -109,9 +109,19 @@ class WindowTest : public ::testing::Test {
   }
 
   // Types the path into a file dialog and presses Return, as a person would.
+  // The box must have the focus first: without it the dialog keeps the list's
+  // earlier selection beside the typed name, and that one is returned first.
+  // The window's own activation may still be on its way and come after the
+  // dialog's, so the dialog is activated as a click on it would.
   static void typeIntoDialog(QFileDialog* dialog, const QString& path) {
     auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(edit, nullptr);
+    dialog->activateWindow();
+    edit->setFocus(Qt::MouseFocusReason);
+    if (!waitFor([&] { return edit->hasFocus(); })) {
+      dialog->reject();  // rather than leave the test waiting in it
+      FAIL() << "the file dialog did not take the focus";
+    }
     edit->setText(path);
     QTest::keyClick(edit, Qt::Key_Return);
   }
