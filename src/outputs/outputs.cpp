@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 
 #include "card/card.h"
@@ -56,10 +57,27 @@ struct Outputs::Impl {
   void showLight(int code) {
     // Nothing to show it (no window): no call to wait for at each edge.
     if (!lights) return;
+    shown->code[static_cast<std::size_t>(code < 10 ? code : code / 10) - 1] = code;
     // Best effort: no window, a closing window or a failing Lights all
     // leave the switching to go on.
-    ui.call([this, code] { lights(code); });
+    if (ui.call([this, code] { lights(code); })) return;
+    // A stalled window would otherwise keep showing this light as it was
+    // for good: once it answers, every light is shown as it now stands.
+    if (!shown->catchUpPosted.exchange(true))
+      ui.post([state = shown, show = lights] {
+        state->catchUpPosted = false;
+        for (const auto& c : state->code)
+          if (const int now = c.load(); now != 0) show(now);
+      });
   }
+
+  // The newest light code of each output (0: none yet), shared with a
+  // catch-up still queued on the UI thread.
+  struct Shown {
+    std::array<std::atomic<int>, kOutputs> code{};
+    std::atomic<bool> catchUpPosted{false};
+  };
+  const std::shared_ptr<Shown> shown = std::make_shared<Shown>();
 
   void stopTimers(int c) {
     tmrTimes[offTimer][c]->stop();

@@ -75,6 +75,8 @@ void UiCall::attach(Poster poster, std::thread::id uiThread) {
   anyThread_ = false;
   direct_ = false;
   unanswered_.reset();
+  if (open_) open_->store(false);
+  open_ = std::make_shared<std::atomic<bool>>(attached_);
 }
 
 void UiCall::attachAnyThread() {
@@ -84,6 +86,7 @@ void UiCall::attachAnyThread() {
   anyThread_ = true;
   direct_ = true;
   unanswered_.reset();
+  if (open_) open_->store(false);
 }
 
 void UiCall::detach() {
@@ -95,6 +98,7 @@ void UiCall::detach() {
     direct_ = false;
     poster_ = nullptr;
     unanswered_.reset();
+    if (open_) open_->store(false);
     waiting.swap(waiting_);
   }
   for (const auto& p : waiting) p->abandon();
@@ -140,6 +144,30 @@ bool UiCall::call(const std::function<void()>& fn) {
   // Erased only by the caller while attached: detach() took them all.
   if (waiting_.erase(pending) != 0 && outcome == Pending::Outcome::unanswered && !unanswered_) unanswered_ = pending;
   return outcome == Pending::Outcome::ran;
+}
+
+bool UiCall::post(std::function<void()> fn) {
+  std::unique_lock lock(mutex_);
+  if (!attached_) return false;
+  const auto runHere = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (...) {
+    }
+  };
+  if (anyThread_) {
+    lock.unlock();
+    runHere(fn);
+    return true;
+  }
+  try {
+    poster_([open = open_, fn = std::move(fn), runHere] {
+      if (open->load(std::memory_order_acquire)) runHere(fn);
+    });
+  } catch (...) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace brevant::platform

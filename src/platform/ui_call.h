@@ -51,6 +51,13 @@ class UiCall {
   // work. A fn that has started is waited for, and its caller gets true.
   bool call(const std::function<void()>& fn);
 
+  // Hands fn to the UI thread to run when it gets there, without waiting,
+  // even while the UI counts as not answering: for work that must not be
+  // lost to a stall. The caller keeps such posts few. False when detached;
+  // posted work that has not run when the UI detaches does nothing, and a
+  // throw from fn is swallowed. Attached for any thread, fn runs at once.
+  bool post(std::function<void()> fn);
+
  private:
   struct Pending;
   mutable std::mutex mutex_;  // held while posting, so detach() waits for a post under way
@@ -62,6 +69,8 @@ class UiCall {
   // that switch at the same moment would share.
   std::atomic<bool> direct_{false};
   std::unordered_set<std::shared_ptr<Pending>> waiting_;
+  // Cleared by detach(): what post() handed over does nothing from then on.
+  std::shared_ptr<std::atomic<bool>> open_;
   const std::chrono::milliseconds bound_;
   // The work that timed out, while the UI has not reached it.
   std::shared_ptr<Pending> unanswered_;

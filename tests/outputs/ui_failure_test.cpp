@@ -42,3 +42,22 @@ TEST(OutputsWithoutUi, WindowGoesAwayWhileTheIndicatorWaits) {
   h.outputs.closer();  // the UI is gone: still eight reports
   EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x00, 0x00}));
 }
+
+// The window stalls past the call's bound while an output goes on and off
+// and another goes on: once it answers, each light shows its output's newest
+// state, through one catch-up however many changes it missed.
+TEST(OutputsWithoutUi, AStalledWindowShowsEachLightAsItNowStandsOnceItAnswers) {
+  Watchdog dog(20, "OutputsWithoutUi.StalledWindow");
+  OutputsHarness h(false);
+  HeldUi held;
+  held.attach(h.ui);
+  std::thread([&] {
+    h.outputs.turnOutOn(3);  // waits out the bound
+    h.outputs.turnOutOff(3);
+    h.outputs.turnOutOn(5);
+  }).join();
+  EXPECT_EQ(h.boardStates(), (std::vector<unsigned>{0x04, 0x00, 0x10}));
+  EXPECT_EQ(held.posted(), 2u);  // the abandoned call, one catch-up
+  held.runAll();
+  EXPECT_EQ(h.trace(), (std::vector<std::string>{"board 04", "board 00", "board 10", "light 30", "light 5"}));
+}

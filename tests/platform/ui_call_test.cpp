@@ -218,3 +218,24 @@ TEST(UiCall, WorkThatHasStartedIsWaitedForPastTheBound) {
   EXPECT_TRUE(result);
   EXPECT_TRUE(finished);
 }
+
+// What post() hands over runs when the UI gets there, stalled or not, and
+// does nothing once the UI has detached.
+TEST(UiCall, PostedWorkWaitsForTheUiAndGoesWithItsDetach) {
+  Watchdog dog(20, "UiCall.Post");
+  UiCall ui{50ms};
+  HeldUi held;
+  held.attach(ui);
+  int ran = 0;
+  std::thread([&] { EXPECT_FALSE(ui.call([&] { ran += 100; })); }).join();  // not answering now
+  EXPECT_TRUE(ui.post([&] { ++ran; }));
+  EXPECT_TRUE(ui.post([] { throw 1; }));
+  held.runAll();
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(ui.post([&] { ++ran; }));
+  ui.detach();
+  held.runAll();
+  EXPECT_EQ(ran, 1);
+  EXPECT_FALSE(ui.post([&] { ++ran; }));
+  EXPECT_EQ(held.posted(), 0u);
+}
