@@ -111,6 +111,25 @@ point_at() {  # where x y w h
   eval "$(xdotool getwindowgeometry --shell "$win")"
   xdotool mousemove --window "$win" $(((x + $4 / 2) * WIDTH / 328)) $(((y + $5 / 2 - 6) * HEIGHT / 359))
 }
+# How many pixels of a control of $win, placed as for point_at with two
+# design pixels around it, show an output light's on colour (light green).
+green_pixels() {  # where x y w h
+  # shellcheck disable=SC2034  # the eval below sets them all
+  local x=$2 y=$3 WINDOW X Y WIDTH HEIGHT SCREEN
+  case $1 in
+    page) x=$((x + 10)); y=$((y + 29)) ;;
+    group) x=$((x + 19)); y=$((y + 38)) ;;
+  esac
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  local left=$(((x - 2) * WIDTH / 328)) top=$(((y - 8) * HEIGHT / 359))
+  local w=$((($4 + 4) * WIDTH / 328)) h=$((($5 + 4) * HEIGHT / 359))
+  import -window "$win" -crop "${w}x${h}+${left}+${top}" -depth 8 txt:- 2>/dev/null | grep -ci '#90EE90' || true
+}
+# Output N's light on the Sequencer page shows on.
+light_on() {  # N
+  local i=$(($1 - 1))
+  [ "$(green_pixels group $((23 + (i / 4) * 144)) $((23 + 31 * (i % 4))) 48 13)" -gt 20 ]
+}
 click_at() {  # where x y w h [button]
   point_at "$1" "$2" "$3" "$4" "$5"
   xdotool click "${6:-1}"
