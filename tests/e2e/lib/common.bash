@@ -96,32 +96,33 @@ wait_exit() {
   done
 }
 
-# Points at the middle of a control of the window $win by its designed
-# place x y w h: "page" controls sit on a tab page, "group" ones in the
-# Outputs box of the Sequencer page, "strip" ones on the window itself. The
-# layout scales with the font, as the window does; a little above the
-# middle, as Qt's tab bar is lower than the design's.
-point_at() {  # where x y w h
-  # shellcheck disable=SC2034  # the eval below sets them all
-  local x=$2 y=$3 WINDOW X Y WIDTH HEIGHT SCREEN
+# A control's designed place x y, as a place in the design of the window
+# $win: "page" controls sit on a tab page, "group" ones in the Outputs box
+# of the Sequencer page, "strip" ones on the window itself.
+# Sets PLACE_X, PLACE_Y and the window's WIDTH and HEIGHT now, which callers
+# keep local: the layout scales with the font, as the window does.
+_place() {  # where x y
+  local x=$2 y=$3
   case $1 in
     page) x=$((x + 10)); y=$((y + 29)) ;;
     group) x=$((x + 19)); y=$((y + 38)) ;;
   esac
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  xdotool mousemove --window "$win" $(((x + $4 / 2) * WIDTH / 328)) $(((y + $5 / 2 - 6) * HEIGHT / 359))
+  eval "$(xdotool getwindowgeometry --shell "$win" | grep -E '^(WIDTH|HEIGHT)=')"
+  PLACE_X=$x PLACE_Y=$y
+}
+# Points at the middle of a control of $win by its designed place x y w h;
+# a little above the middle, as Qt's tab bar is lower than the design's.
+point_at() {  # where x y w h
+  local PLACE_X PLACE_Y WIDTH HEIGHT
+  _place "$1" "$2" "$3"
+  xdotool mousemove --window "$win" $(((PLACE_X + $4 / 2) * WIDTH / 328)) $(((PLACE_Y + $5 / 2 - 6) * HEIGHT / 359))
 }
 # How many pixels of a control of $win, placed as for point_at with two
 # design pixels around it, show an output light's on colour (light green).
 green_pixels() {  # where x y w h
-  # shellcheck disable=SC2034  # the eval below sets them all
-  local x=$2 y=$3 WINDOW X Y WIDTH HEIGHT SCREEN
-  case $1 in
-    page) x=$((x + 10)); y=$((y + 29)) ;;
-    group) x=$((x + 19)); y=$((y + 38)) ;;
-  esac
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  local left=$(((x - 2) * WIDTH / 328)) top=$(((y - 8) * HEIGHT / 359))
+  local PLACE_X PLACE_Y WIDTH HEIGHT
+  _place "$1" "$2" "$3"
+  local left=$(((PLACE_X - 2) * WIDTH / 328)) top=$(((PLACE_Y - 8) * HEIGHT / 359))
   local w=$((($4 + 4) * WIDTH / 328)) h=$((($5 + 4) * HEIGHT / 359))
   import -window "$win" -crop "${w}x${h}+${left}+${top}" -depth 8 txt:- 2>/dev/null | grep -ci '#90EE90' || true
 }
