@@ -57,7 +57,7 @@ struct Outputs::Impl {
   void showLight(int code) {
     // Nothing to show it (no window): no call to wait for at each edge.
     if (!lights) return;
-    shown->code[static_cast<std::size_t>(code < 10 ? code : code / 10) - 1] = code;
+    if (const auto change = Lights(code)) shown->code[static_cast<std::size_t>(change->label) - 1] = code;
     // Best effort: no window, a closing window or a failing Lights all
     // leave the switching to go on.
     if (ui.call([this, code] { lights(code); })) return;
